@@ -2,7 +2,10 @@
 #include "inventory/CodePage.h"
 #include "inventory/SessionFile.h"
 
+#include <algorithm>
+#include <array>
 #include <charconv>
+#include <cstring>
 
 namespace orvelle {
 
@@ -11,9 +14,21 @@ namespace {
 // A string line carries at most this many UTF-16 units.
 constexpr std::size_t UnitsPerLine = 64;
 
+// Size of the pieces handed to a sink: large enough for few writes, small enough to stay in cache.
+constexpr std::size_t PieceSize = std::size_t{1} << 20;
+
 class TTextWriter {
 public:
-    explicit TTextWriter(std::string& output) : FOutput(output) {}
+    // Without a sink the whole text stays in OUTPUT; with one, OUTPUT is handed over and emptied
+    // whenever it holds a piece's worth at a point where Flush is called.
+    TTextWriter(std::string& output, const TByteSink* sink) : FOutput(output), FSink(sink) {}
+
+    void Flush(std::size_t atLeast = PieceSize) {
+        if (FSink != nullptr && FOutput.size() >= atLeast && !FOutput.empty()) {
+            (*FSink)(FOutput);
+            FOutput.clear();
+        }
+    }
 
     void Raw(std::string_view text) { FOutput += text; }
     void Indent() { FOutput.append(static_cast<std::size_t>(FLevel) * 2, ' '); }
@@ -49,13 +64,34 @@ public:
 
 private:
     std::string& FOutput;
+    const TByteSink* FSink;
     int FLevel = 0;
 };
 
 // Plain: printable ASCII except the apostrophe. Each byte is one UTF-16 unit in the code page.
-bool IsPlain(unsigned char byte) {
+constexpr bool IsPlain(unsigned char byte) {
     return byte >= 0x20 && byte <= 0x7F && byte != '\'';
 }
+
+// "#code" of every byte, made once: the code page's Unicode code in decimal, at most five characters.
+// Eight bytes a slot, so that an escape is copied as one word and the cursor advanced by its length.
+struct TEscape {
+    char Text[7];
+    unsigned char Length;
+};
+
+const std::array<TEscape, 256> Escapes = [] {
+    std::array<TEscape, 256> escapes{};
+    for (std::size_t byte = 0; byte < escapes.size(); ++byte) {
+        TEscape& escape = escapes[byte];
+        escape.Text[0] = '#';
+        const auto result =
+            std::to_chars(escape.Text + 1, escape.Text + sizeof escape.Text,
+                          static_cast<unsigned>(CodePageToUnicode(static_cast<unsigned char>(byte))));
+        escape.Length = static_cast<unsigned char>(result.ptr - escape.Text);
+    }
+    return escapes;
+}();
 
 void TTextWriter::String(std::string_view text) {
     const std::size_t length = text.size();
@@ -64,32 +100,46 @@ void TTextWriter::String(std::string_view text) {
         return;
     }
     Deeper();
+    // Written through a pointer into room made beforehand: at most five characters a unit, a
+    // continuation (" +", line end, indent) for each line, and the slack of one escape slot.
+    const std::size_t indent = static_cast<std::size_t>(FLevel) * 2;
+    const std::size_t used = FOutput.size();
+    FOutput.resize(used + 5 * length + (length / UnitsPerLine + 2) * (4 + indent) + sizeof(TEscape));
+    char* out = FOutput.data() + used;
+    const auto lineBreak = [&out, indent] {
+        *out++ = '\r';
+        *out++ = '\n';
+        out = std::fill_n(out, indent, ' ');
+    };
     if (length > UnitsPerLine)
-        LineBreak();
+        lineBreak();
     std::size_t position = 0;
     std::size_t lineStart = 0;
     while (position < length) {
         const auto unit = static_cast<unsigned char>(text[position]);
         if (IsPlain(unit)) {
+            const std::size_t limit = std::min(length, lineStart + UnitsPerLine);
             std::size_t end = position + 1;
-            while (end < length && IsPlain(static_cast<unsigned char>(text[end])) &&
-                   end - lineStart < UnitsPerLine)
+            while (end < limit && IsPlain(static_cast<unsigned char>(text[end])))
                 ++end;
-            FOutput += '\'';
-            FOutput.append(text.data() + position, end - position);
-            FOutput += '\'';
+            *out++ = '\'';
+            out = std::copy(text.data() + position, text.data() + end, out);
+            *out++ = '\'';
             position = end;
         } else {
-            FOutput += '#';
-            Integer(CodePageToUnicode(unit));
+            const TEscape& escape = Escapes[unit];
+            std::memcpy(out, escape.Text, sizeof escape.Text);
+            out += escape.Length;
             ++position;
         }
         if (position - lineStart >= UnitsPerLine && position < length) {
-            FOutput += " +";
-            LineBreak();
+            *out++ = ' ';
+            *out++ = '+';
+            lineBreak();
             lineStart = position;
         }
     }
+    FOutput.resize(static_cast<std::size_t>(out - FOutput.data()));
     Shallower();
 }
 
@@ -99,6 +149,7 @@ void TTextWriter::StringList(const std::vector<std::string>& entries) {
     for (const std::string& entry : entries) {
         LineBreak();
         String(entry);
+        Flush();
     }
     Shallower();
     FOutput += ')';
@@ -141,33 +192,37 @@ void WriteDeviceList(TTextWriter& writer, const TDeviceList& list) {
         writer.Shallower();
         writer.Indent();
         writer.Raw("end");
+        writer.Flush();
     }
     writer.Raw(">");
     writer.Shallower();
 }
 
-// A rough size of the text, so that the buffer grows at most a few times: escapes make records
-// longer than their bytes.
+// Room for the whole text, so that the buffer is never copied while it grows: an escape takes up to
+// five characters a byte. Pages of the room that stay unused are never touched.
 std::size_t EstimatedSize(const TSessionState& state) {
-    std::size_t size = 256;
-    for (const std::string& line : state.Log)
-        size += line.size() + 16;
+    std::size_t size = 4096;
+    const auto add = [&size](const std::string& text) { size += 5 * text.size() + 64; };
+    std::for_each(state.Log.begin(), state.Log.end(), add);
+    std::for_each(state.LocationList.begin(), state.LocationList.end(), add);
     const TDeviceList& list = state.DeviceList();
     for (int i = 0; i < list.Count(); ++i) {
         const TBTDevice& device = list.GetDevice(i);
-        size += 256 + device.Name.size() + device.Location.size() + device.RawSDPStream.size() * 3;
-        for (const std::string& record : device.RawSDPRecords)
-            size += record.size() * 3 + 16;
+        size += 512;
+        add(device.Name);
+        add(device.Address);
+        add(device.Location);
+        add(device.RawSDPStream);
+        std::for_each(device.RawSDPRecords.begin(), device.RawSDPRecords.end(), add);
     }
     return size;
 }
 
 } // namespace
 
-std::string ComponentToText(const TSessionState& state) {
-    std::string output;
-    output.reserve(EstimatedSize(state));
-    TTextWriter writer(output);
+namespace {
+
+void WriteState(TTextWriter& writer, const TSessionState& state) {
     writer.Raw("object ");
     if (!state.Name.empty()) {
         writer.Raw(state.Name);
@@ -190,7 +245,24 @@ std::string ComponentToText(const TSessionState& state) {
     writer.Shallower();
     writer.Raw("end");
     writer.LineEnd();
+    writer.Flush(0);
+}
+
+} // namespace
+
+std::string ComponentToText(const TSessionState& state) {
+    std::string output;
+    output.reserve(EstimatedSize(state));
+    TTextWriter writer(output, nullptr);
+    WriteState(writer, state);
     return output;
+}
+
+void WriteComponent(const TSessionState& state, const TByteSink& sink) {
+    std::string piece;
+    piece.reserve(2 * PieceSize);
+    TTextWriter writer(piece, &sink);
+    WriteState(writer, state);
 }
 
 } // namespace orvelle
