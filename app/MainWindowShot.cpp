@@ -1,11 +1,11 @@
 // orvelle-main-shot: runs the main window on the demo scenario in a fresh session for a few seconds,
 // selects a device and saves a picture of the window, for the README.
 // Usage: orvelle-main-shot OUTPUT-FILE.
-#include "app/DeviceListView.h"
-#include "app/MainForm.h"
-#include "bluetooth/DemoScenario.h"
-#include "bluetooth/SimulatedRadio.h"
+#include "bluetooth/simulated/DemoScenario.h"
+#include "bluetooth/simulated/SimulatedRadio.h"
 #include "inventory/SessionState.h"
+#include "windows/main/DeviceListView.h"
+#include "windows/main/MainForm.h"
 
 #include <QApplication>
 #include <QTemporaryDir>

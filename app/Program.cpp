@@ -5,20 +5,20 @@
 
 #include "app/CommandLine.h"
 #include "app/CrashHandler.h"
-#include "app/ErrorDisplay.h"
-#include "app/MainForm.h"
 #include "app/TerminationSignals.h"
-#include "bluetooth/DemoScenario.h"
-#include "bluetooth/SimulatedRadio.h"
 #include "bluetooth/bluez/BlueZPlatform.h"
+#include "bluetooth/simulated/DemoScenario.h"
+#include "bluetooth/simulated/SimulatedRadio.h"
 #include "inventory/SessionState.h"
 #include "kavoutils.h"
 #include "resources/Images.h"
-#include "windows/AboutWindow.h"
-#include "windows/ChooseLocationWindow.h"
-#include "windows/DeviceDetailsWindow.h"
+#include "windows/AboutForm.h"
+#include "windows/ChooseLocationForm.h"
+#include "windows/DeviceDetailsForm.h"
 #include "windows/DisplayText.h"
-#include "windows/RadioInfoWindow.h"
+#include "windows/ErrorDisplay.h"
+#include "windows/RadioInfoForm.h"
+#include "windows/main/MainForm.h"
 
 #include <QApplication>
 

@@ -3,9 +3,9 @@
 // of saving and loading beside a plain `cp` of the same file, the time of FindDevice and of the
 // services list, and the peak memory. Usage: bench_inventory [DIRECTORY [--keep]] (default /var/tmp);
 // --keep leaves the session file there, for profiling the tool on it.
-#include "bluetooth/sdp/SampleRecords.h"
-#include "inventory/FileIO.h"
+#include "base/FileIO.h"
 #include "inventory/SessionFile.h"
+#include "tests/support/SampleRecords.h"
 
 #include <chrono>
 #include <cstdio>

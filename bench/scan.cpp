@@ -1,11 +1,11 @@
 // The inquiry pass's own work with a large inventory: 100,000 stored devices, 200 of them in range,
 // the simulated radio answering at once and a host whose hand-overs cost nothing, so that what is
 // timed is the address conversion, the look-ups and the updates under the lock.
+#include "base/Utils.h"
 #include "bluetooth/BTInterface.h"
 #include "bluetooth/DiscoveryHost.h"
-#include "bluetooth/SimulatedRadio.h"
+#include "bluetooth/simulated/SimulatedRadio.h"
 #include "inventory/SessionState.h"
-#include "inventory/Utils.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,7 +1,7 @@
 // Rendering speed of service records: a typical record (the sample headset, 137 bytes, 10
 // attributes) as whole text and as its service name, and the largest sample as whole text.
-#include "bluetooth/sdp/SampleRecords.h"
-#include "bluetooth/sdp/SdpText.h"
+#include "sdp/SdpText.h"
+#include "tests/support/SampleRecords.h"
 
 #include <benchmark/benchmark.h>
 

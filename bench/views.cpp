@@ -3,12 +3,12 @@
 // Prints the median of several runs of each, in milliseconds. Then the scan's cost: the window with
 // 10,000 stored devices scans a simulated radio with 100 of them in range, and the process's CPU time
 // over the run is reported (--scan-seconds=N, default 60; 0 skips it).
-#include "app/DeviceListView.h"
-#include "app/MainForm.h"
-#include "bluetooth/SimulatedRadio.h"
-#include "bluetooth/sdp/SdpBuilder.h"
+#include "base/Utils.h"
+#include "bluetooth/simulated/SimulatedRadio.h"
 #include "inventory/SessionState.h"
-#include "inventory/Utils.h"
+#include "sdp/SdpBuilder.h"
+#include "windows/main/DeviceListView.h"
+#include "windows/main/MainForm.h"
 
 #include <QAbstractItemModel>
 #include <QApplication>

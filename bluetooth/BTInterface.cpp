@@ -3,12 +3,12 @@
 // a hand-over to the window, whose handlers take the lock themselves.
 #include "bluetooth/BTInterface.h"
 
+#include "base/Errors.h"
+#include "base/LastError.h"
+#include "base/Trace.h"
+#include "base/Utils.h"
 #include "bluetooth/DiscoveryHost.h"
-#include "bluetooth/sdp/LastError.h"
-#include "inventory/Errors.h"
 #include "inventory/SessionState.h"
-#include "inventory/Trace.h"
-#include "inventory/Utils.h"
 
 #include <utility>
 

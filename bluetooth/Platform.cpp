@@ -1,9 +1,9 @@
 // The platform layer's shared pieces: result sizes, the address text and the installed platform.
 #include "bluetooth/Platform.h"
 
-#include "bluetooth/sdp/HexText.h"
-#include "bluetooth/sdp/LastError.h"
-#include "inventory/Errors.h"
+#include "base/Errors.h"
+#include "base/HexText.h"
+#include "base/LastError.h"
 
 #include <cstdio>
 #include <mutex>

@@ -1,7 +1,7 @@
 // libFuzzer target: any bytes as a raw service record, through the whole-record text and the text of
 // single attributes. Besides crashes it stops on answers that disagree with each other.
-#include "bluetooth/sdp/Errors.h"
-#include "bluetooth/sdp/SdpText.h"
+#include "base/Errors.h"
+#include "sdp/SdpText.h"
 
 #include <cstdint>
 #include <cstdlib>

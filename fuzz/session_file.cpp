@@ -1,8 +1,8 @@
 // libFuzzer target over the session file reader. Any input must be accepted or rejected without a
 // crash, an overrun or unbounded memory; an accepted one must survive the writer: the text written
 // from it reads back, and from then on writing and reading change nothing.
+#include "base/Utils.h"
 #include "inventory/SessionFile.h"
-#include "inventory/Utils.h"
 
 #include <cstdint>
 #include <cstdlib>

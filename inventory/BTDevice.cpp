@@ -1,7 +1,7 @@
 // The device record, its class setters and the device type rule.
 #include "inventory/BTDevice.h"
 
-#include "inventory/Utils.h"
+#include "base/Utils.h"
 
 #include <algorithm>
 #include <array>

@@ -1,7 +1,7 @@
 // The device list: its re-entrant lock with the lock trace, the address index and the records.
 #include "inventory/DeviceList.h"
 
-#include "inventory/Trace.h"
+#include "base/Trace.h"
 
 #include <algorithm>
 #include <utility>

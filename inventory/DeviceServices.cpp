@@ -1,7 +1,7 @@
 // A device's service records as text: the SDP text for display and the cached services list.
 #include "inventory/BTDevice.h"
 
-#include "bluetooth/sdp/SdpText.h"
+#include "sdp/SdpText.h"
 
 #include <algorithm>
 

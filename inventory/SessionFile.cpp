@@ -1,7 +1,7 @@
 // The session file operations: the state's text written as a whole, and read back in pieces.
 #include "inventory/SessionFile.h"
 
-#include "inventory/FileIO.h"
+#include "base/FileIO.h"
 
 namespace orvelle {
 

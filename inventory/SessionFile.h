@@ -2,7 +2,7 @@
 // that accepts that layout and its freedoms, and the two file operations on top of them.
 #pragma once
 
-#include "inventory/FileIO.h"
+#include "base/FileIO.h"
 #include "inventory/SessionState.h"
 
 #include <functional>

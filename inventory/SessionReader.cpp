@@ -1,7 +1,7 @@
 // The reader of the session file's text: tokens, structure and the properties applied in file order.
 // Any error rejects the whole text; nothing is allocated from a number in the text.
-#include "bluetooth/sdp/CodePage.h"
-#include "bluetooth/sdp/HexText.h"
+#include "base/CodePage.h"
+#include "base/HexText.h"
 #include "inventory/SessionFile.h"
 
 #include <algorithm>

@@ -1,12 +1,12 @@
 // The session state, its location setter, the process-wide session and its file.
 #include "inventory/SessionState.h"
 
-#include "bluetooth/sdp/CodePage.h"
-#include "inventory/Errors.h"
-#include "inventory/FileIO.h"
+#include "base/CodePage.h"
+#include "base/Errors.h"
+#include "base/FileIO.h"
+#include "base/Trace.h"
+#include "base/Utils.h"
 #include "inventory/SessionFile.h"
-#include "inventory/Trace.h"
-#include "inventory/Utils.h"
 
 #include <algorithm>
 #include <sys/stat.h>

@@ -1,9 +1,9 @@
 // The discovery thread's loop, its hand-overs and its stopping.
 #include "scan/DiscoveryThread.h"
 
+#include "base/Trace.h"
 #include "bluetooth/BTInterface.h"
 #include "inventory/SessionState.h"
-#include "inventory/Trace.h"
 
 #include <pthread.h>
 

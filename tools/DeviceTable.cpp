@@ -1,9 +1,9 @@
 // Rows of the device table and their three output forms.
 #include "tools/DeviceTable.h"
 
-#include "bluetooth/sdp/CodePage.h"
+#include "base/CodePage.h"
+#include "base/Utils.h"
 #include "inventory/Descriptions.h"
-#include "inventory/Utils.h"
 
 #include <nlohmann/json.hpp>
 

@@ -2,8 +2,8 @@
 // its input completely before it touches the output, and writes nothing when the input is rejected.
 #include "tools/InventoryTool.h"
 
-#include "bluetooth/sdp/CodePage.h"
-#include "inventory/Errors.h"
+#include "base/CodePage.h"
+#include "base/Errors.h"
 #include "inventory/SessionFile.h"
 #include "tools/DeviceTable.h"
 

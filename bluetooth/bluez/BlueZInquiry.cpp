@@ -2,10 +2,10 @@
 // classic devices, start it, pump the signals for the window, stop it.
 #include "bluetooth/bluez/BlueZInquiry.h"
 
+#include "base/CodePage.h"
+#include "base/LastError.h"
 #include "bluetooth/bluez/BlueZProperties.h"
 #include "bluetooth/bluez/SdBus.h"
-#include "bluetooth/sdp/CodePage.h"
-#include "bluetooth/sdp/LastError.h"
 
 #include <algorithm>
 

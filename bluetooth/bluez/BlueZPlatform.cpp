@@ -2,13 +2,13 @@
 // service search, a read of the radios) and the handle hands out its results one by one.
 #include "bluetooth/bluez/BlueZPlatform.h"
 
+#include "base/LastError.h"
 #include "bluetooth/DiscoveryHost.h"
 #include "bluetooth/bluez/BlueZInquiry.h"
 #include "bluetooth/bluez/BlueZRadios.h"
 #include "bluetooth/bluez/ErrnoError.h"
 #include "bluetooth/bluez/SdpClient.h"
 #include "bluetooth/bluez/SeqPacketTransport.h"
-#include "bluetooth/sdp/LastError.h"
 
 #include <map>
 #include <mutex>

@@ -2,11 +2,11 @@
 // controller knows over a raw HCI socket (allowed without privileges for these two requests).
 #include "bluetooth/bluez/BlueZRadios.h"
 
+#include "base/CodePage.h"
+#include "base/LastError.h"
 #include "bluetooth/bluez/BlueZProperties.h"
 #include "bluetooth/bluez/KernelBluetooth.h"
 #include "bluetooth/bluez/SdBus.h"
-#include "bluetooth/sdp/CodePage.h"
-#include "bluetooth/sdp/LastError.h"
 
 #include <poll.h>
 #include <sys/ioctl.h>

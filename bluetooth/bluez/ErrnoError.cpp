@@ -1,7 +1,7 @@
 // Maps the Bluetooth socket calls' errno values onto the platform layer's last-error numbers.
 #include "bluetooth/bluez/ErrnoError.h"
 
-#include "bluetooth/sdp/LastError.h"
+#include "base/LastError.h"
 
 #include <cerrno>
 

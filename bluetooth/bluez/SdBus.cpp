@@ -2,8 +2,8 @@
 // failures onto the last errors an operator can act on.
 #include "bluetooth/bluez/SdBus.h"
 
+#include "base/LastError.h"
 #include "bluetooth/bluez/ErrnoError.h"
-#include "bluetooth/sdp/LastError.h"
 
 #include <cerrno>
 #include <cstring>
@@ -47,9 +47,11 @@ TBusMessage& TBusMessage::operator=(TBusMessage&& other) noexcept {
 }
 
 std::uint32_t LastErrorOfBusFailure(int result, const sd_bus_error& error) {
-    if (sd_bus_error_is_set(&error)) {
+    // The name is tested directly rather than through sd_bus_error_is_set so that the compiler sees
+    // that strcmp never gets a null pointer.
+    if (const char* name = error.name; name != nullptr) {
         for (const auto& meaning : BusErrorMeanings)
-            if (std::strcmp(error.name, meaning.Name) == 0)
+            if (std::strcmp(name, meaning.Name) == 0)
                 return meaning.Code;
         return leBluetoothFailure;
     }

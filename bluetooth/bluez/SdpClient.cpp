@@ -2,8 +2,8 @@
 // attribute lists into records. Every length the server states is checked against what it sent.
 #include "bluetooth/bluez/SdpClient.h"
 
+#include "base/LastError.h"
 #include "bluetooth/bluez/ErrnoError.h"
-#include "bluetooth/sdp/LastError.h"
 
 namespace orvelle {
 

@@ -2,8 +2,8 @@
 // device's SDP server.
 #include "bluetooth/bluez/SeqPacketTransport.h"
 
+#include "base/LastError.h"
 #include "bluetooth/bluez/ErrnoError.h"
-#include "bluetooth/sdp/LastError.h"
 
 #include <endian.h>
 #include <poll.h>

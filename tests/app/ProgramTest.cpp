@@ -3,9 +3,9 @@
 #include "ProgramRun.h"
 #include "app/CommandLine.h"
 #include "app/CrashHandler.h"
-#include "app/FoundSound.h"
 #include "app/TerminationSignals.h"
 #include "inventory/SessionState.h"
+#include "windows/main/FoundSound.h"
 
 #include <QCoreApplication>
 #include <QFile>

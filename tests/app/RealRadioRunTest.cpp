@@ -3,7 +3,7 @@
 #include "ProgramRun.h"
 #include "bluetooth/bluez/BlueZPlatform.h"
 #include "scan/DiscoveryThread.h"
-#include "tests/bluez/MockBlueZ.h"
+#include "tests/support/MockBlueZ.h"
 
 #include <QElapsedTimer>
 #include <QThread>

@@ -1,8 +1,8 @@
 // The inquiry pass over a scripted platform: records, announcements, queries, trace lines, failures
 // and the lock discipline.
+#include "base/Errors.h"
 #include "bluetooth/BTInterface.h"
-#include "inventory/Errors.h"
-#include "tests/bluetooth/BluetoothTestSupport.h"
+#include "tests/support/BluetoothTestSupport.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
 // The service query over a scripted platform: what it stores, what it keeps, its failures and its
 // trace lines.
+#include "base/Errors.h"
 #include "bluetooth/BTInterface.h"
-#include "inventory/Errors.h"
-#include "tests/bluetooth/BluetoothTestSupport.h"
+#include "tests/support/BluetoothTestSupport.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

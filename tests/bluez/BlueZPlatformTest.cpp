@@ -1,11 +1,11 @@
 // The BlueZ backend against the mock daemon on a private bus: which devices a pass reports, with what
 // names and classes, the radios, and the failure an operator sees when something is missing.
-#include "MockBlueZ.h"
+#include "tests/support/MockBlueZ.h"
 
+#include "base/LastError.h"
 #include "bluetooth/DiscoveryHost.h"
 #include "bluetooth/bluez/BlueZPlatform.h"
 #include "bluetooth/bluez/BlueZRadios.h"
-#include "bluetooth/sdp/LastError.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -1,11 +1,11 @@
 // The inquiry pass of the program over the BlueZ backend and the mock daemon: the devices heard are
 // recorded with their names and classes, as the program does with a real adapter.
-#include "MockBlueZ.h"
+#include "tests/support/MockBlueZ.h"
 
+#include "base/Errors.h"
 #include "bluetooth/BTInterface.h"
 #include "bluetooth/bluez/BlueZPlatform.h"
-#include "inventory/Errors.h"
-#include "tests/bluetooth/BluetoothTestSupport.h"
+#include "tests/support/BluetoothTestSupport.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

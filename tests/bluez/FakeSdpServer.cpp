@@ -47,21 +47,6 @@ const std::vector<std::string>& TFakeSdpServer::Requests() {
     return FRequests;
 }
 
-std::string Bytes(std::string_view hex) {
-    std::string bytes;
-    std::string digits;
-    for (const char c : hex) {
-        if (c == ' ')
-            continue;
-        digits.push_back(c);
-        if (digits.size() == 2) {
-            bytes.push_back(static_cast<char>(std::strtoul(digits.c_str(), nullptr, 16)));
-            digits.clear();
-        }
-    }
-    return bytes;
-}
-
 std::uint16_t TransactionOf(const std::string& pdu) {
     return static_cast<std::uint16_t>((static_cast<unsigned char>(pdu.at(1)) << 8) |
                                       static_cast<unsigned char>(pdu.at(2)));

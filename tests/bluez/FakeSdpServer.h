@@ -3,6 +3,7 @@
 #pragma once
 
 #include "bluetooth/bluez/SeqPacketTransport.h"
+#include "tests/support/HexBytes.h"
 
 #include <cstdint>
 #include <functional>
@@ -35,9 +36,6 @@ private:
     std::vector<std::string> FRequests;
     std::thread FThread;
 };
-
-// Bytes from text of hexadecimal digit pairs; blanks are ignored.
-std::string Bytes(std::string_view hex);
 
 // The transaction id of a request or response.
 std::uint16_t TransactionOf(const std::string& pdu);

@@ -1,9 +1,10 @@
 // The SDP client against a scripted server over a socket pair: the records come back byte for byte,
 // and every malformed or refused response is a clean failure with its last error.
 #include "FakeSdpServer.h"
+#include "tests/support/HexBytes.h"
 
+#include "base/LastError.h"
 #include "bluetooth/bluez/SdpClient.h"
-#include "bluetooth/sdp/LastError.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

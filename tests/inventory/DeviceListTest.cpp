@@ -1,9 +1,9 @@
 // The device list: look-ups through the address index against a linear search, the re-entrant lock
 // across threads with its trace lines, and the change callback.
-#include "InventoryTestSupport.h"
+#include "tests/support/InventoryTestSupport.h"
 
+#include "base/Trace.h"
 #include "inventory/DeviceList.h"
-#include "inventory/Trace.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
 // The SDP text and the cached services list of a device.
-#include "InventoryTestSupport.h"
+#include "tests/support/InventoryTestSupport.h"
 
-#include "bluetooth/sdp/SdpBuilder.h"
+#include "base/Errors.h"
 #include "inventory/BTDevice.h"
-#include "inventory/Errors.h"
 #include "inventory/SessionFile.h"
+#include "sdp/SdpBuilder.h"
 
 #include <gtest/gtest.h>
 

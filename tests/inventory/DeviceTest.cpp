@@ -1,6 +1,6 @@
 // The device record: construction values, class setters, the device type rule, the active test and
 // the texts derived from a device's numbers.
-#include "InventoryTestSupport.h"
+#include "tests/support/InventoryTestSupport.h"
 
 #include "inventory/BTDevice.h"
 #include "inventory/Descriptions.h"
@@ -10,11 +10,11 @@
 namespace orvelle {
 namespace {
 
-using test::TFixedClock;
+using test::TTestClock;
 using test::WorkedExampleRecord;
 
 TEST(DeviceRecord, StartsWithItsConstructionValues) {
-    const TFixedClock clock(1133946400);
+    const TTestClock clock(1133946400);
     const TBTDevice device;
     EXPECT_EQ(device.Name, "Unknown");
     EXPECT_EQ(device.Address, "");
@@ -91,7 +91,7 @@ TEST(DeviceTypeName, NamesRoundTripIgnoringCase) {
 }
 
 TEST(DeviceRecord, IsActiveForThreeHundredSecondsAfterLastSeen) {
-    TFixedClock clock(1'000'000);
+    TTestClock clock(1'000'000);
     TBTDevice device;
     device.LastSeen = 1'000'000 - 300;
     EXPECT_TRUE(device.IsActive());

@@ -1,6 +1,6 @@
 // The session file reader: the worked example read back, the freedoms every reader of the format
 // accepts, the rejections, and properties applied in the order of the file.
-#include "InventoryTestSupport.h"
+#include "tests/support/InventoryTestSupport.h"
 
 #include "inventory/SessionFile.h"
 
@@ -10,7 +10,7 @@ namespace orvelle {
 namespace {
 
 using test::TestData;
-using test::TFixedClock;
+using test::TTestClock;
 using test::WorkedExampleRecord;
 
 const std::string WorkedExample = TestData("worked_example.dat");
@@ -214,7 +214,7 @@ TEST(SessionReader, RejectsMalformedTextAsAWhole) {
 }
 
 TEST(SessionReader, AppliesPropertiesInFileOrder) {
-    const TFixedClock clock(1234567890);
+    const TTestClock clock(1234567890);
     // A location read before the list is added to it, and the list line then replaces the list.
     auto state =
         ComponentFromText(Root("  Location = 'Lab'\r\n  LocationList.Strings = (\r\n    'Office')\r\n"));

@@ -1,8 +1,8 @@
 // The session state: the location setter, loading and saving the session file, the save errors and
 // the copy kept of a rejected file.
-#include "InventoryTestSupport.h"
+#include "tests/support/InventoryTestSupport.h"
 
-#include "inventory/Errors.h"
+#include "base/Errors.h"
 #include "inventory/SessionFile.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 // The session file writer: the worked example byte for byte, the fresh session, string wrapping and
 // escapes.
-#include "InventoryTestSupport.h"
+#include "tests/support/InventoryTestSupport.h"
 
 #include "inventory/SessionFile.h"
 

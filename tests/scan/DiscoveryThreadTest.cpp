@@ -1,10 +1,10 @@
 // The discovery thread headless: its hand-overs in order, its pauses, its failures and its stopping,
 // with the queue dispatcher pumped by the test and pauses that take no time.
 #include "scan/DiscoveryThread.h"
-#include "bluetooth/SimulatedRadio.h"
-#include "inventory/Errors.h"
+#include "base/Errors.h"
+#include "bluetooth/simulated/SimulatedRadio.h"
 #include "scan/QueueDispatcher.h"
-#include "tests/bluetooth/BluetoothTestSupport.h"
+#include "tests/support/BluetoothTestSupport.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

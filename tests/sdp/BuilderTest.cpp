@@ -1,7 +1,7 @@
 // The encoder's bytes: each element kind, the length fields at their boundaries, and records.
-#include "TestSupport.h"
+#include "tests/support/HexBytes.h"
 
-#include "bluetooth/sdp/SdpBuilder.h"
+#include "sdp/SdpBuilder.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
 // The text of single attribute values: every element type and width, UUID naming inside values,
 // text strings in both encodings, and the elements the parser never delivers.
-#include "TestSupport.h"
+#include "tests/support/HexBytes.h"
 
-#include "bluetooth/sdp/Errors.h"
-#include "bluetooth/sdp/LastError.h"
-#include "bluetooth/sdp/SdpBuilder.h"
-#include "bluetooth/sdp/SdpText.h"
+#include "base/Errors.h"
+#include "base/LastError.h"
+#include "sdp/SdpBuilder.h"
+#include "sdp/SdpText.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
 // The element operations: what they deliver for each encoding, their result codes and last errors,
 // the attribute walk and its early stop, and the nesting limit.
-#include "TestSupport.h"
+#include "tests/support/HexBytes.h"
 
-#include "bluetooth/sdp/LastError.h"
-#include "bluetooth/sdp/SdpBuilder.h"
-#include "bluetooth/sdp/SdpElement.h"
+#include "base/LastError.h"
+#include "sdp/SdpBuilder.h"
+#include "sdp/SdpElement.h"
 
 #include <gtest/gtest.h>
 

@@ -1,12 +1,12 @@
 // Whole records rendered as text: the object push example, the sample records of common devices,
 // and records that are cut short, lie about lengths or nest too deep.
-#include "TestSupport.h"
+#include "tests/support/HexBytes.h"
 
-#include "bluetooth/sdp/Errors.h"
-#include "bluetooth/sdp/LastError.h"
-#include "bluetooth/sdp/SampleRecords.h"
-#include "bluetooth/sdp/SdpBuilder.h"
-#include "bluetooth/sdp/SdpText.h"
+#include "base/Errors.h"
+#include "base/LastError.h"
+#include "sdp/SdpBuilder.h"
+#include "sdp/SdpText.h"
+#include "tests/support/SampleRecords.h"
 
 #include <gtest/gtest.h>
 

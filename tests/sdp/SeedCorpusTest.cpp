@@ -1,6 +1,6 @@
 // The fuzz target's seed records are the sample records as orvelle-sdp-samples writes them: a change
 // to the samples must be followed by writing the seeds again.
-#include "bluetooth/sdp/SampleRecords.h"
+#include "tests/support/SampleRecords.h"
 
 #include <gtest/gtest.h>
 

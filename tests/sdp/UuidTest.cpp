@@ -1,6 +1,6 @@
 // Names of UUIDs: the table's keys and the gaps between them, naming by the first field only, and
 // the registry text of the others.
-#include "bluetooth/sdp/Uuid.h"
+#include "sdp/Uuid.h"
 
 #include <gtest/gtest.h>
 

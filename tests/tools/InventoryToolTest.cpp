@@ -1,8 +1,8 @@
 // orvelle-inventory's commands run in-process over session files in a temporary directory.
 #include "tools/InventoryTool.h"
-#include "bluetooth/sdp/SdpBuilder.h"
 #include "inventory/SessionFile.h"
-#include "tests/inventory/InventoryTestSupport.h"
+#include "sdp/SdpBuilder.h"
+#include "tests/support/InventoryTestSupport.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>

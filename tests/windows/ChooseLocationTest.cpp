@@ -1,6 +1,6 @@
 // The choose-location dialog: the list and starting text, completion while typing, the answer taken
 // as typed, the refusal of an empty text, and Cancel and Esc leaving the answer alone.
-#include "windows/ChooseLocationWindow.h"
+#include "windows/ChooseLocationForm.h"
 
 #include "ModalHelpers.h"
 #include "inventory/SessionState.h"

@@ -1,12 +1,12 @@
 // The device details window: what it shows of a device, a device that has gone, a record that cannot
 // be rendered, and the move of the device to another location.
-#include "windows/DeviceDetailsWindow.h"
+#include "windows/DeviceDetailsForm.h"
 
 #include "ModalHelpers.h"
-#include "bluetooth/sdp/SdpBuilder.h"
-#include "inventory/Errors.h"
+#include "base/Errors.h"
 #include "inventory/SessionState.h"
-#include "windows/ChooseLocationWindow.h"
+#include "sdp/SdpBuilder.h"
+#include "windows/ChooseLocationForm.h"
 #include "windows/DisplayText.h"
 
 #include <QComboBox>

@@ -2,8 +2,8 @@
 // whose information cannot be read, and a record of the handles handed out and closed.
 #pragma once
 
+#include "base/LastError.h"
 #include "bluetooth/Platform.h"
-#include "bluetooth/sdp/LastError.h"
 
 #include <optional>
 #include <set>

@@ -3,10 +3,10 @@
 #include "FakePlatform.h"
 #include "ModalHelpers.h"
 #include "inventory/SessionState.h"
-#include "windows/AboutWindow.h"
-#include "windows/ChooseLocationWindow.h"
-#include "windows/DeviceDetailsWindow.h"
-#include "windows/RadioInfoWindow.h"
+#include "windows/AboutForm.h"
+#include "windows/ChooseLocationForm.h"
+#include "windows/DeviceDetailsForm.h"
+#include "windows/RadioInfoForm.h"
 
 #include <QDialog>
 #include <QPushButton>

@@ -1,9 +1,9 @@
 // The radio information window over the BlueZ backend, against the mock daemon: the adapters the
 // daemon knows, with the state it reports and the fallbacks for what only the kernel could tell.
-#include "windows/RadioInfoWindow.h"
+#include "windows/RadioInfoForm.h"
 
 #include "bluetooth/bluez/BlueZPlatform.h"
-#include "tests/bluez/MockBlueZ.h"
+#include "tests/support/MockBlueZ.h"
 
 #include <QComboBox>
 #include <QLabel>

@@ -1,10 +1,10 @@
 // The radio information window: the radios read afresh at each showing, the combo items, the labels,
 // the type picture, and a radio that cannot be read.
-#include "windows/RadioInfoWindow.h"
+#include "windows/RadioInfoForm.h"
 
 #include "FakePlatform.h"
 #include "ModalHelpers.h"
-#include "inventory/Errors.h"
+#include "base/Errors.h"
 #include "resources/Images.h"
 
 #include <QComboBox>

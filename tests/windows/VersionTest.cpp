@@ -1,6 +1,6 @@
 // The program's version: the note the build embeds in the program file, the reader that finds it in
 // an ELF file, the version text and the about window's label.
-#include "windows/AboutWindow.h"
+#include "windows/AboutForm.h"
 #include "windows/VersionInfo.h"
 
 #include <QLabel>

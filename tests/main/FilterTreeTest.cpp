@@ -1,0 +1,165 @@
+// The filter tree: categories, groups and counts, case folding, "None", re-selection by text, the
+// two options Apply Filter and Hide Inactive Devices.
+#include "tests/support/MainFormTestSupport.h"
+
+#include "inventory/Descriptions.h"
+
+#include <QAction>
+#include <QFont>
+
+#include <algorithm>
+
+namespace orvelle::test {
+namespace {
+
+class FilterTreeTest : public TAppTest {
+protected:
+    bool Shows(const QString& text) {
+        const std::vector<QString> texts = FilterTexts();
+        return std::find(texts.begin(), texts.end(), text) != texts.end();
+    }
+};
+
+TEST_F(FilterTreeTest, EmptyInventoryShowsFourBoldCategories) {
+    TMainForm& form = NewForm();
+    const std::vector<QString> expected{QStringLiteral("Last Seen"), QStringLiteral("Location"),
+                                        QStringLiteral("Type"), QStringLiteral("Services")};
+    EXPECT_EQ(FilterTexts(), expected);
+    for (int row = 0; row < 4; ++row)
+        EXPECT_TRUE(form.FilterTree().model()->index(row, 0).data(Qt::FontRole).value<QFont>().bold());
+}
+
+TEST_F(FilterTreeTest, GroupsCountInOrderMetWithFirstFormAndNoneForEmptyKeys) {
+    TMainForm& form = NewForm();
+    const std::string phone = ClassOfDeviceText(2, 3);
+    AddDevice("A", "(00:00:00:00:00:01)", TestNow - 7200, "Lab", 2, 3, {"OBEX Object Push", "Headset"});
+    AddDevice("B", "(00:00:00:00:00:02)", TestNow, "lab", 2, 3, {"obex object push", "OBEX Object Push"});
+    AddDevice("C", "(00:00:00:00:00:03)", TestNow, "", 1, 1, {});
+    form.BuildFilterTree();
+    const std::vector<QString> expected{
+        QStringLiteral("Last Seen"),
+        QStringLiteral("  Today (1)"),
+        QStringLiteral("  Now (2)"),
+        QStringLiteral("Location"),
+        QStringLiteral("  Lab (2)"),
+        QStringLiteral("  None (1)"),
+        QStringLiteral("Type"),
+        QStringLiteral("  %1 (2)").arg(QString::fromStdString(phone)),
+        QStringLiteral("  %1 (1)").arg(QString::fromStdString(ClassOfDeviceText(1, 1))),
+        QStringLiteral("Services"),
+        QStringLiteral("  OBEX Object Push (3)"),
+        QStringLiteral("  Headset (1)"),
+    };
+    EXPECT_EQ(FilterTexts(), expected);
+}
+
+TEST_F(FilterTreeTest, SelectingAGroupNarrowsTheList) {
+    TMainForm& form = NewForm();
+    AddDevice("A", "(00:00:00:00:00:01)", TestNow, "Lab", 2, 3, {"Headset"});
+    AddDevice("B", "(00:00:00:00:00:02)", TestNow, "lab", 1, 1, {"obex object push"});
+    AddDevice("C", "(00:00:00:00:00:03)", TestNow - 7200, "", 2, 3, {"OBEX Object Push"});
+    form.BuildFilterTree();
+    struct TCase {
+        QString Node;
+        std::int32_t Kind;
+        std::vector<std::string> Listed;
+    };
+    const TCase cases[] = {
+        {QStringLiteral("Lab (2)"), fkLocation, {"(00:00:00:00:00:01)"}},
+        {QStringLiteral("None (1)"), fkLocation, {"(00:00:00:00:00:03)"}},
+        {QStringLiteral("Today (1)"), fkLastSeen, {"(00:00:00:00:00:03)"}},
+        {QStringLiteral("%1 (2)").arg(QString::fromStdString(ClassOfDeviceText(2, 3))),
+         fkType,
+         {"(00:00:00:00:00:01)", "(00:00:00:00:00:03)"}},
+        {QStringLiteral("obex object push (2)"), fkService, {"(00:00:00:00:00:02)", "(00:00:00:00:00:03)"}},
+        {QStringLiteral("Location"),
+         fkNone,
+         {"(00:00:00:00:00:01)", "(00:00:00:00:00:02)", "(00:00:00:00:00:03)"}},
+    };
+    for (const TCase& c : cases) {
+        SelectFilter(c.Node);
+        EXPECT_EQ(form.FilterKind(), c.Kind) << c.Node.toStdString();
+        EXPECT_EQ(ListedAddresses(), c.Listed) << c.Node.toStdString();
+    }
+}
+
+TEST_F(FilterTreeTest, RebuildReselectsTheFirstNodeWithTheSameText) {
+    TMainForm& form = NewForm();
+    AddDevice("A", "(00:00:00:00:00:01)", TestNow, "Today");
+    form.BuildFilterTree();
+    SelectFilter(QStringLiteral("Today (1)"));
+    EXPECT_EQ(form.FilterKind(), fkLocation);
+    AddDevice("B", "(00:00:00:00:00:02)", TestNow - 7200, "Lab");
+    form.DeviceDataChanged();
+    Pump();
+    EXPECT_EQ(form.FilterKind(), fkLastSeen) << "the \"Last Seen\" group comes first now";
+    EXPECT_EQ(form.FilterValue(), "Today");
+    EXPECT_EQ(ListedAddresses(), std::vector<std::string>{"(00:00:00:00:00:02)"});
+}
+
+TEST_F(FilterTreeTest, VanishedGroupLeavesNoSelectionAndKeepsTheFilter) {
+    TMainForm& form = NewForm();
+    AddDevice("A", "(00:00:00:00:00:01)", TestNow);
+    form.BuildFilterTree();
+    SelectFilter(QStringLiteral("Now (1)"));
+    FNow.Set(TestNow + 400);
+    AddDevice("B", "(00:00:00:00:00:02)", TestNow - 7200);
+    form.DeviceListChanged();
+    Pump();
+    EXPECT_TRUE(SelectedFilter().isEmpty());
+    EXPECT_EQ(form.FilterKind(), fkLastSeen);
+    EXPECT_EQ(form.FilterValue(), "Now");
+    EXPECT_TRUE(ListedAddresses().empty());
+}
+
+TEST_F(FilterTreeTest, HideInactiveLeavesInactiveDevicesOutOfListAndCountsAndIsSaved) {
+    TMainForm& form = NewForm();
+    AddDevice("A", "(00:00:00:00:00:01)", TestNow, "Lab");
+    AddDevice("B", "(00:00:00:00:00:02)", TestNow - 301, "Lab");
+    form.BuildFilterTree();
+    SelectFilter(QStringLiteral("Location"));
+    EXPECT_EQ(ListedAddresses().size(), 2u);
+
+    QAction* hide = form.findChild<QAction*>(QStringLiteral("HideInactive"));
+    hide->trigger();
+    Pump();
+    EXPECT_TRUE(Session->HideInactive);
+    EXPECT_EQ(ListedAddresses(), std::vector<std::string>{"(00:00:00:00:00:01)"});
+    EXPECT_TRUE(Shows(QStringLiteral("  Lab (1)")));
+    {
+        std::unique_ptr<TSessionState> saved(LoadSession());
+        EXPECT_TRUE(saved->HideInactive);
+    }
+    hide->trigger();
+    Pump();
+    EXPECT_EQ(ListedAddresses().size(), 2u);
+    EXPECT_TRUE(Shows(QStringLiteral("  Lab (2)")));
+}
+
+TEST_F(FilterTreeTest, ApplyFilterOffShowsAllUntilCheckedAgainAndRefreshed) {
+    TMainForm& form = NewForm();
+    AddDevice("A", "(00:00:00:00:00:01)", TestNow, "Lab");
+    AddDevice("B", "(00:00:00:00:00:02)", TestNow, "Hall");
+    form.BuildFilterTree();
+    SelectFilter(QStringLiteral("Lab (1)"));
+    EXPECT_EQ(ListedAddresses().size(), 1u);
+
+    QAction* apply = form.findChild<QAction*>(QStringLiteral("ApplyFilter"));
+    apply->trigger();
+    EXPECT_FALSE(form.FilterTree().isEnabled());
+    EXPECT_EQ(ListedAddresses().size(), 2u);
+    form.DeviceDataChanged();
+    Pump();
+    EXPECT_EQ(ListedAddresses().size(), 2u) << "refreshes keep showing all devices";
+    EXPECT_EQ(SelectedFilter(), QStringLiteral("Lab (1)"));
+
+    apply->trigger();
+    EXPECT_TRUE(form.FilterTree().isEnabled());
+    EXPECT_EQ(ListedAddresses().size(), 2u) << "the group applies from the next refresh on";
+    form.DeviceDataChanged();
+    Pump();
+    EXPECT_EQ(ListedAddresses(), std::vector<std::string>{"(00:00:00:00:00:01)"});
+}
+
+} // namespace
+} // namespace orvelle::test
