@@ -10,12 +10,6 @@
 
 namespace {
 
-// The clock at construction fills absent FirstSeen values; a fixed clock keeps texts comparable.
-const bool ClockFixed = [] {
-    orvelle::SetClock([] { return std::int32_t{1133946400}; });
-    return true;
-}();
-
 std::string Rewritten(std::string_view text) {
     const auto state = orvelle::ComponentFromText(text);
     if (!state)
@@ -26,10 +20,18 @@ std::string Rewritten(std::string_view text) {
 
 } // namespace
 
+// The clock at construction fills absent FirstSeen values; a fixed clock keeps texts comparable. It is
+// set here, after all static initialisation: a global initialiser of this file could run before the
+// library's own clock is constructed, which would then clear it again.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    orvelle::SetClock([] { return std::int32_t{1133946400}; });
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const auto state =
         orvelle::ComponentFromText(std::string_view(reinterpret_cast<const char*>(data), size));
-    if (!state || !ClockFixed)
+    if (!state)
         return 0;
     std::string first;
     {

@@ -1,5 +1,7 @@
 /* A chained hash table from byte-string keys to pointer-sized values, with a fixed bucket count and
- * a caller-owned iterator that walks the buckets in order, newest record first within a bucket. */
+ * a caller-owned iterator that walks the buckets in order, newest record first within a bucket. The
+ * table keeps a count of its records beside the public part, so that clearing stops after the last
+ * record instead of walking, and mapping in, the whole bucket array. */
 #include "kavoutils.h"
 
 #include <stdlib.h>
@@ -21,6 +23,21 @@ static uint32_t HashOf(const unsigned char* key, int32_t length) {
     return hash & 0x3FFFFFFFu;
 }
 
+/* The public table first, so that a HashTable pointer and the allocation are the same address. */
+typedef struct CountedTable {
+    HashTable Table;
+    size_t RecordCount;
+} CountedTable;
+
+static CountedTable* Counted(HashTable* table) {
+    return (CountedTable*)table;
+}
+
+/* A positive length needs key bytes to read. */
+static int ValidKey(const void* key, int32_t length) {
+    return length == 0 || (length > 0 && key != NULL);
+}
+
 static HashRecord** BucketOf(HashTable* table, const void* key, int32_t length) {
     return &table->Buckets[HashOf(key, length) % table->BucketCount];
 }
@@ -33,20 +50,21 @@ static int Matches(const HashRecord* record, const void* key, int32_t length) {
 HashTable* CreateHashTable(uint32_t bucketCount) {
     if (bucketCount == 0)
         return NULL;
-    HashTable* table = malloc(sizeof *table);
-    if (table == NULL)
+    CountedTable* counted = malloc(sizeof *counted);
+    if (counted == NULL)
         return NULL;
-    table->Buckets = calloc(bucketCount, sizeof *table->Buckets);
-    if (table->Buckets == NULL) {
-        free(table);
+    counted->Table.Buckets = calloc(bucketCount, sizeof *counted->Table.Buckets);
+    if (counted->Table.Buckets == NULL) {
+        free(counted);
         return NULL;
     }
-    table->BucketCount = bucketCount;
-    return table;
+    counted->Table.BucketCount = bucketCount;
+    counted->RecordCount = 0;
+    return &counted->Table;
 }
 
 uintptr_t FindRecord(HashTable* table, const void* key, int32_t keyLength) {
-    if (table == NULL || keyLength < 0)
+    if (table == NULL || !ValidKey(key, keyLength))
         return 0;
     for (HashRecord* record = *BucketOf(table, key, keyLength); record != NULL; record = record->Next)
         if (Matches(record, key, keyLength))
@@ -55,7 +73,7 @@ uintptr_t FindRecord(HashTable* table, const void* key, int32_t keyLength) {
 }
 
 int InsertRecord(HashTable* table, uintptr_t value, const void* key, int32_t keyLength) {
-    if (table == NULL || keyLength < 0 || (key == NULL && keyLength > 0))
+    if (table == NULL || !ValidKey(key, keyLength))
         return StatusInvalid;
     HashRecord* record = malloc(sizeof *record);
     /* At least one byte, so that an empty key's copy is never mistaken for a failed allocation. */
@@ -73,11 +91,12 @@ int InsertRecord(HashTable* table, uintptr_t value, const void* key, int32_t key
     HashRecord** head = BucketOf(table, key, keyLength);
     record->Next = *head;
     *head = record;
+    ++Counted(table)->RecordCount;
     return 0;
 }
 
 void RemoveRecord(HashTable* table, const void* key, int32_t keyLength) {
-    if (table == NULL || keyLength < 0)
+    if (table == NULL || !ValidKey(key, keyLength))
         return;
     for (HashRecord** link = BucketOf(table, key, keyLength); *link != NULL; link = &(*link)->Next) {
         HashRecord* record = *link;
@@ -85,29 +104,38 @@ void RemoveRecord(HashTable* table, const void* key, int32_t keyLength) {
             *link = record->Next;
             free(record->Key);
             free(record);
+            --Counted(table)->RecordCount;
             return;
         }
     }
 }
 
+/* Buckets in index order, each chain newest first; only buckets that hold records are written, and
+ * the walk ends at the bucket of the last record, so an empty table costs nothing. */
 void ClearHashTable(HashTable* table, HashClearCallback callback) {
     if (table == NULL)
         return;
-    for (uint32_t bucket = 0; bucket < table->BucketCount; ++bucket) {
+    size_t* remaining = &Counted(table)->RecordCount;
+    for (uint32_t bucket = 0; *remaining > 0 && bucket < table->BucketCount; ++bucket) {
         HashRecord* record = table->Buckets[bucket];
+        if (record == NULL)
+            continue;
+        table->Buckets[bucket] = NULL;
         while (record != NULL) {
             HashRecord* next = record->Next;
             if (callback != NULL)
                 callback(record->Value, record->Key, record->KeyLength);
             free(record->Key);
             free(record);
+            --*remaining;
             record = next;
         }
-        table->Buckets[bucket] = NULL;
     }
 }
 
 int InitializeHashIterator(HashTable* table, HashIterator* iterator) {
+    if (iterator == NULL)
+        return StatusInvalid;
     iterator->Table = table;
     iterator->Bucket = -1;
     iterator->Current = NULL;
@@ -115,7 +143,7 @@ int InitializeHashIterator(HashTable* table, HashIterator* iterator) {
 }
 
 uintptr_t HashInteratorNext(HashIterator* iterator) {
-    if (iterator->Table == NULL)
+    if (iterator == NULL || iterator->Table == NULL)
         return 0;
     if (iterator->Current != NULL)
         iterator->Current = iterator->Current->Next;

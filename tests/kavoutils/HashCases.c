@@ -7,6 +7,8 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 enum { MaximumVisits = 16 };
 
@@ -151,6 +153,79 @@ static void ZeroBucketsRefused(void) {
     CHECK(Kavo.CreateHashTable(0) == NULL);
 }
 
+/* A null key with a positive length, a null iterator or a null table is refused as InsertRecord
+ * refuses it: 106, 0 or nothing, never a read through the null pointer. */
+static void NullArgumentsRefused(void) {
+    HashTable* table = Kavo.CreateHashTable(3);
+    CHECK_INT(Kavo.InsertRecord(table, 1, "", 0), 0);
+    static const int32_t Lengths[] = {0, 1, 3};
+    for (size_t i = 0; i < sizeof Lengths / sizeof Lengths[0]; ++i) {
+        CHECK_INT(Kavo.InsertRecord(table, 2, NULL, Lengths[i]), Lengths[i] > 0 ? 106 : 0);
+        CHECK_INT(Kavo.FindRecord(table, NULL, Lengths[i]), Lengths[i] > 0 ? 0 : 2);
+        Kavo.RemoveRecord(table, NULL, Lengths[i]);
+        CHECK_INT(Kavo.FindRecord(table, "", 0), 1);
+        CHECK_INT(Kavo.InsertRecord(NULL, 2, "abc", Lengths[i]), 106);
+        CHECK_INT(Kavo.FindRecord(NULL, "abc", Lengths[i]), 0);
+        Kavo.RemoveRecord(NULL, "abc", Lengths[i]);
+    }
+    CHECK_INT(Kavo.InitializeHashIterator(table, NULL), 106);
+    CHECK_INT(Kavo.HashInteratorNext(NULL), 0);
+    Kavo.ClearHashTable(NULL, Visit);
+    CHECK_INT(VisitCount, 0);
+    Discard(table);
+}
+
+/* Pages of the bucket array that are mapped in, whether read or written. */
+static size_t PagesMapped(const HashTable* table) {
+    const uintptr_t pageSize = (uintptr_t)sysconf(_SC_PAGESIZE);
+    const uintptr_t start = (uintptr_t)table->Buckets & ~(pageSize - 1);
+    const uintptr_t end = (uintptr_t)(table->Buckets + table->BucketCount);
+    const size_t pages = (size_t)((end - start + pageSize - 1) / pageSize);
+    unsigned char* residency = malloc(pages);
+    size_t mapped = 0;
+    if (residency == NULL || mincore((void*)start, end - start, residency) != 0) {
+        KavoCheckFailed(__FILE__, __LINE__, "no residency of the bucket array");
+    } else {
+        for (size_t i = 0; i < pages; ++i)
+            mapped += residency[i] & 1;
+    }
+    free(residency);
+    return mapped;
+}
+
+/* Clearing costs what the table holds, not its bucket count: of a 512 MB bucket array that was never
+ * touched, a clear maps in at most a few pages, counted exactly with mincore instead of timed. The
+ * bound leaves room for a transparent huge page of 2 MB around a touched bucket. */
+static void ClearTouchesNoIdleBuckets(void) {
+    static const struct {
+        const char* Keys[2];
+        int Visits;
+    } Cases[] = {{{NULL, NULL}, 0}, {{"abc", "ABC"}, 2}};
+    const size_t PageBound = 1024;
+    for (size_t i = 0; i < sizeof Cases / sizeof Cases[0]; ++i) {
+        HashTable* table = Kavo.CreateHashTable(1u << 26);
+        CHECK(table != NULL);
+        if (table == NULL)
+            return;
+        for (int k = 0; k < Cases[i].Visits; ++k)
+            CHECK_INT(Kavo.InsertRecord(table, (uintptr_t)k + 1, Cases[i].Keys[k], 3), 0);
+        const size_t before = PagesMapped(table);
+        VisitCount = 0;
+        Kavo.ClearHashTable(table, Visit);
+        const size_t after = PagesMapped(table);
+        if (after > before + PageBound)
+            fprintf(stderr, "the clear mapped in %zu pages of the bucket array\n", after - before);
+        CHECK(after <= before + PageBound);
+        CHECK_INT(VisitCount, Cases[i].Visits);
+        for (int k = 0; k < Cases[i].Visits && k < VisitCount; ++k)
+            CHECK_BYTES((const unsigned char*)Visits[k].Key, Cases[i].Keys[k], 3);
+        CHECK_INT(Kavo.FindRecord(table, "abc", 3), 0);
+        CHECK_INT(Kavo.InsertRecord(table, 7, "abc", 3), 0);
+        CHECK_INT(Kavo.FindRecord(table, "abc", 3), 7);
+        Discard(table);
+    }
+}
+
 const KavoCase KavoHashCases[] = {
     {"KeysLandInTheirHashBucket", KeysLandInTheirHashBucket},
     {"DuplicateKeysStackNewestFirst", DuplicateKeysStackNewestFirst},
@@ -159,5 +234,7 @@ const KavoCase KavoHashCases[] = {
     {"ClearCallsBackOncePerRecord", ClearCallsBackOncePerRecord},
     {"EmptyTableWalkEndsAtOnce", EmptyTableWalkEndsAtOnce},
     {"ZeroBucketsRefused", ZeroBucketsRefused},
+    {"NullArgumentsRefused", NullArgumentsRefused},
+    {"ClearTouchesNoIdleBuckets", ClearTouchesNoIdleBuckets},
     {NULL, NULL},
 };
