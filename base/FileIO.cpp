@@ -17,28 +17,6 @@ namespace orvelle {
 
 namespace {
 
-// Closes the descriptor on every path.
-class TFileDescriptor {
-public:
-    explicit TFileDescriptor(int descriptor) : FDescriptor(descriptor) {}
-    ~TFileDescriptor() {
-        if (FDescriptor >= 0)
-            close(FDescriptor);
-    }
-    TFileDescriptor(const TFileDescriptor&) = delete;
-    TFileDescriptor& operator=(const TFileDescriptor&) = delete;
-    int Get() const { return FDescriptor; }
-    // Closes now and reports whether the close succeeded (it can report a late write error).
-    bool Close() {
-        const int descriptor = FDescriptor;
-        FDescriptor = -1;
-        return close(descriptor) == 0;
-    }
-
-private:
-    int FDescriptor;
-};
-
 bool WriteAll(int descriptor, std::string_view data) {
     while (!data.empty()) {
         const ssize_t written = write(descriptor, data.data(), data.size());
@@ -78,26 +56,17 @@ void RewriteInPlace(const std::string& path, const std::string& target,
 } // namespace
 
 TFileReader::TFileReader(const std::string& path) {
-    const int descriptor = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (descriptor < 0)
-        return;
+    TFileDescriptor descriptor(open(path.c_str(), O_RDONLY | O_CLOEXEC));
     struct stat status {};
-    if (fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) {
-        close(descriptor);
+    if (!descriptor.Valid() || fstat(descriptor.Get(), &status) != 0 || !S_ISREG(status.st_mode))
         return;
-    }
-    FDescriptor = descriptor;
+    FDescriptor = std::move(descriptor);
     FSize = static_cast<std::size_t>(status.st_size);
-}
-
-TFileReader::~TFileReader() {
-    if (FDescriptor >= 0)
-        close(FDescriptor);
 }
 
 std::optional<std::size_t> TFileReader::Read(char* buffer, std::size_t size) {
     for (;;) {
-        const ssize_t count = read(FDescriptor, buffer, size);
+        const ssize_t count = read(FDescriptor.Get(), buffer, size);
         if (count >= 0)
             return static_cast<std::size_t>(count);
         if (errno != EINTR)

@@ -1,6 +1,8 @@
 // Whole-file and piecewise reading, and the replacing write that never leaves a shortened file behind.
 #pragma once
 
+#include "base/FileDescriptor.h"
+
 #include <functional>
 #include <memory>
 #include <optional>
@@ -24,19 +26,18 @@ std::optional<TFileBytes> ReadFileBytes(const std::string& path);
 class TFileReader {
 public:
     explicit TFileReader(const std::string& path);
-    ~TFileReader();
     TFileReader(const TFileReader&) = delete;
     TFileReader& operator=(const TFileReader&) = delete;
 
     // False when the file could not be opened or is no regular file.
-    bool IsOpen() const { return FDescriptor >= 0; }
+    bool IsOpen() const { return FDescriptor.Valid(); }
     // The size the file had when it was opened.
     std::size_t Size() const { return FSize; }
     // Reads up to SIZE bytes into BUFFER: the number read, 0 at the end, none on a read error.
     std::optional<std::size_t> Read(char* buffer, std::size_t size);
 
 private:
-    int FDescriptor = -1;
+    TFileDescriptor FDescriptor;
     std::size_t FSize = 0;
 };
 

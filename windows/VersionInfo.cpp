@@ -2,6 +2,8 @@
 // formats the version text.
 #include "windows/VersionInfo.h"
 
+#include "base/FileDescriptor.h"
+
 #include "windows/VersionNote.h"
 
 #include <cstring>
@@ -29,20 +31,14 @@ constexpr std::uint64_t MaxNoteSectionSize = 1 << 16;
 class TFile {
 public:
     explicit TFile(const std::string& name) : FDescriptor(open(name.c_str(), O_RDONLY | O_CLOEXEC)) {}
-    ~TFile() {
-        if (FDescriptor >= 0)
-            close(FDescriptor);
-    }
-    TFile(const TFile&) = delete;
-    TFile& operator=(const TFile&) = delete;
 
-    bool IsOpen() const { return FDescriptor >= 0; }
+    bool IsOpen() const { return FDescriptor.Valid(); }
 
     // Reads exactly SIZE bytes at OFFSET; false when the file ends before.
     bool ReadAt(std::uint64_t offset, void* buffer, std::size_t size) const {
         auto* bytes = static_cast<char*>(buffer);
         while (size > 0) {
-            ssize_t count = pread(FDescriptor, bytes, size, static_cast<off_t>(offset));
+            ssize_t count = pread(FDescriptor.Get(), bytes, size, static_cast<off_t>(offset));
             if (count <= 0)
                 return false;
             bytes += count;
@@ -60,7 +56,7 @@ public:
     }
 
 private:
-    int FDescriptor;
+    TFileDescriptor FDescriptor;
 };
 
 std::uint64_t Padded(std::uint64_t size) {

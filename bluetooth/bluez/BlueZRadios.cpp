@@ -3,6 +3,7 @@
 #include "bluetooth/bluez/BlueZRadios.h"
 
 #include "base/CodePage.h"
+#include "base/FileDescriptor.h"
 #include "base/LastError.h"
 #include "bluetooth/bluez/BlueZProperties.h"
 #include "bluetooth/bluez/KernelBluetooth.h"
@@ -45,25 +46,8 @@ std::optional<std::uint16_t> DeviceNumber(std::string_view path) {
     return number;
 }
 
-class THciSocket {
-public:
-    THciSocket() : FSocket(socket(AF_BLUETOOTH, SOCK_RAW | SOCK_CLOEXEC, kernel::BluetoothProtocolHci)) {}
-    ~THciSocket() {
-        if (FSocket >= 0)
-            close(FSocket);
-    }
-    THciSocket(const THciSocket&) = delete;
-    THciSocket& operator=(const THciSocket&) = delete;
-
-    bool Valid() const { return FSocket >= 0; }
-    int Get() const { return FSocket; }
-
-private:
-    int FSocket;
-};
-
 bool ReadPageScan(std::uint16_t device, bool& pageScan) {
-    THciSocket hci;
+    const TFileDescriptor hci(socket(AF_BLUETOOTH, SOCK_RAW | SOCK_CLOEXEC, kernel::BluetoothProtocolHci));
     kernel::THciDevInfo info{};
     info.DeviceId = device;
     if (!hci.Valid() || ioctl(hci.Get(), kernel::HciGetDeviceInfo, &info) < 0)
@@ -75,7 +59,7 @@ bool ReadPageScan(std::uint16_t device, bool& pageScan) {
 // Sends Read Local Version Information to DEVICE and reads the maker and LMP subversion from the
 // command's completion event.
 bool ReadLocalVersion(std::uint16_t device, std::uint16_t& manufacturer, std::uint16_t& subversion) {
-    THciSocket hci;
+    const TFileDescriptor hci(socket(AF_BLUETOOTH, SOCK_RAW | SOCK_CLOEXEC, kernel::BluetoothProtocolHci));
     if (!hci.Valid())
         return false;
     kernel::TSockAddrHci address{AF_BLUETOOTH, device, 0};

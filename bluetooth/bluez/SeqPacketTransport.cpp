@@ -38,22 +38,18 @@ bool WaitFor(int socket, short events, int timeoutMs) {
 TSeqPacketTransport::TSeqPacketTransport(int socket, int receiveTimeoutMs)
     : FSocket(socket), FReceiveTimeoutMs(receiveTimeoutMs) {}
 
-TSeqPacketTransport::~TSeqPacketTransport() {
-    close(FSocket);
-}
-
 bool TSeqPacketTransport::Send(std::string_view packet) {
-    const ssize_t sent = send(FSocket, packet.data(), packet.size(), MSG_NOSIGNAL);
+    const ssize_t sent = send(FSocket.Get(), packet.data(), packet.size(), MSG_NOSIGNAL);
     if (sent < 0)
         return FailWithErrno(errno);
     return static_cast<std::size_t>(sent) == packet.size() || FailWithErrno(EMSGSIZE);
 }
 
 bool TSeqPacketTransport::Receive(std::string& packet) {
-    if (!WaitFor(FSocket, POLLIN, FReceiveTimeoutMs))
+    if (!WaitFor(FSocket.Get(), POLLIN, FReceiveTimeoutMs))
         return false;
     packet.resize(ReceiveBufferSize);
-    const ssize_t received = recv(FSocket, packet.data(), packet.size(), MSG_DONTWAIT);
+    const ssize_t received = recv(FSocket.Get(), packet.data(), packet.size(), MSG_DONTWAIT);
     if (received < 0)
         return FailWithErrno(errno);
     // A zero-length read on a connected sequenced-packet socket is the peer's hang-up.

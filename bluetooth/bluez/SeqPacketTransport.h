@@ -2,6 +2,7 @@
 // server in the program, one end of a socket pair in the tests.
 #pragma once
 
+#include "base/FileDescriptor.h"
 #include "bluetooth/bluez/KernelBluetooth.h"
 #include "bluetooth/bluez/PacketTransport.h"
 
@@ -14,15 +15,12 @@ public:
     // Takes over SOCKET (closed by the destructor); a receive that waits longer than
     // RECEIVE_TIMEOUT_MS fails with leTimedOut.
     TSeqPacketTransport(int socket, int receiveTimeoutMs);
-    ~TSeqPacketTransport() override;
-    TSeqPacketTransport(const TSeqPacketTransport&) = delete;
-    TSeqPacketTransport& operator=(const TSeqPacketTransport&) = delete;
 
     bool Send(std::string_view packet) override;
     bool Receive(std::string& packet) override;
 
 private:
-    int FSocket;
+    TFileDescriptor FSocket;
     int FReceiveTimeoutMs;
 };
 
