@@ -65,5 +65,27 @@ TEST(CodePage, ComparesIgnoringCase) {
     EXPECT_NE(CompareTextIgnoringCase("\xD7", "\xF7"), 0);
 }
 
+TEST(FoldedTextTest, LettersOfTheCodePageCompareWithoutCase) {
+    struct TCase {
+        const char* A;
+        const char* B;
+        bool Equal;
+    };
+    const TCase cases[] = {
+        {"Lab 12-B", "lAB 12-b", true},
+        {"\xC9TAGE \x8A", "\xE9tage \x9A", true}, // É/é and Š/š
+        {"a", "b", false},
+        {"\xD7", "\xF7", false}, // × and ÷ are no letters
+        {"Lab", "Lab ", false},
+        {"", "", true},
+    };
+    for (const TCase& c : cases) {
+        EXPECT_EQ(EqualFolded(c.A, c.B), c.Equal) << c.A << " / " << c.B;
+        if (c.Equal) {
+            EXPECT_EQ(HashFolded(c.A), HashFolded(c.B)) << c.A;
+        }
+    }
+}
+
 } // namespace
 } // namespace orvelle

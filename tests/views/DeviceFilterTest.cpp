@@ -1,5 +1,4 @@
-// The device filter's Qt-free parts: the last-seen age texts by the local calendar and the comparison
-// of texts without regard to letter case.
+// The last-seen age texts of the device filter, by the local calendar.
 #include "views/DeviceFilter.h"
 
 #include <gtest/gtest.h>
@@ -89,28 +88,6 @@ TEST(AgeBucketTextTest, DaysAndMonthsAreThoseOfTheLocalCalendar) {
         TLocalZone zone(c.Zone);
         EXPECT_STREQ(TAgeBuckets(c.Now).Text(c.Time), c.Text)
             << c.Zone << ": now " << c.Now << ", time " << c.Time;
-    }
-}
-
-TEST(FoldedTextTest, LettersOfTheCodePageCompareWithoutCase) {
-    struct TCase {
-        const char* A;
-        const char* B;
-        bool Equal;
-    };
-    const TCase cases[] = {
-        {"Lab 12-B", "lAB 12-b", true},
-        {"\xC9TAGE \x8A", "\xE9tage \x9A", true}, // É/é and Š/š
-        {"a", "b", false},
-        {"\xD7", "\xF7", false}, // × and ÷ are no letters
-        {"Lab", "Lab ", false},
-        {"", "", true},
-    };
-    for (const TCase& c : cases) {
-        EXPECT_EQ(EqualFolded(c.A, c.B), c.Equal) << c.A << " / " << c.B;
-        if (c.Equal) {
-            EXPECT_EQ(HashFolded(c.A), HashFolded(c.B)) << c.A;
-        }
     }
 }
 
