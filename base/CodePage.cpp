@@ -93,6 +93,17 @@ int UnicodeToCodePage(char32_t code) {
     return -1;
 }
 
+const std::array<char, 0x10000>& UnicodeToCodePageTable() {
+    static const auto table = [] {
+        std::array<char, 0x10000> bytes;
+        bytes.fill('?');
+        for (int byte = 0; byte < 256; ++byte)
+            bytes[CodePageToUnicode(static_cast<unsigned char>(byte))] = static_cast<char>(byte);
+        return bytes;
+    }();
+    return table;
+}
+
 std::string CodePageToUtf8(std::string_view text) {
     std::string output;
     output.reserve(text.size());

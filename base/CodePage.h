@@ -2,6 +2,7 @@
 // the same value), so that every byte value has exactly one Unicode code and comes back from it.
 #pragma once
 
+#include <array>
 #include <string>
 #include <string_view>
 
@@ -11,6 +12,10 @@ char16_t CodePageToUnicode(unsigned char byte);
 
 // The byte of CODE in the code page, or -1 when the code page has no such character.
 int UnicodeToCodePage(char32_t code);
+
+// The code-page byte of each UTF-16 code, '?' for a character the code page lacks: the reverse of
+// CodePageToUnicode as one table, for decoders that look up many codes. Built once, on first use.
+const std::array<char, 0x10000>& UnicodeToCodePageTable();
 
 std::string CodePageToUtf8(std::string_view text);
 

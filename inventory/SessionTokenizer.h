@@ -1,0 +1,101 @@
+// The session file's tokens: the text read in windows of whole lines, and the tokenizer over them.
+// Any malformed token rejects the whole text.
+#pragma once
+
+#include "inventory/SessionFile.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace orvelle {
+
+// Raised inside the reader on any malformed input; the public entry turns it into none.
+struct TReadError {};
+
+[[noreturn]] void Reject();
+
+// Lines with more bytes than this before their line feed are rejected, as the reader always did.
+constexpr std::size_t MaxLineLength = 4094;
+
+bool SameText(std::string_view a, std::string_view b);
+
+// A text read in pieces, handed to the tokenizer in windows of whole lines: a window ends with a line
+// feed, or is the last part of the text. No token spans a line feed, so none spans two windows. A NUL
+// byte ends the text, as it does for a text read whole.
+class TLineWindows {
+public:
+    explicit TLineWindows(const TByteSource& source) : FSource(source) {}
+
+    // The next window; empty at the end of the text. The previous window's bytes are overwritten.
+    std::string_view Next();
+
+private:
+    // Room for many lines at a time, so that the source is called rarely; far above the longest line
+    // the reader accepts.
+    static constexpr std::size_t BufferSize = 256 * 1024;
+
+    const TByteSource& FSource;
+    std::unique_ptr<char[]> FBuffer = std::make_unique_for_overwrite<char[]>(BufferSize);
+    std::size_t FFilled = 0;
+    std::size_t FWindowEnd = 0;
+    bool FEnded = false;
+};
+
+enum TTokenKind { tkEnd, tkIdentifier, tkInteger, tkString, tkSymbol };
+
+class TTokenizer {
+public:
+    // WINDOWS, when given, supplies the text that follows TEXT.
+    explicit TTokenizer(std::string_view text, TLineWindows* windows = nullptr)
+        : FText(text), FWindows(windows) {
+        Advance();
+    }
+
+    TTokenKind Kind() const { return FKind; }
+    std::string_view Identifier() const { return FIdentifier; }
+    std::int64_t Integer() const { return FInteger; }
+    // The decoded code-page text of the current string token.
+    std::string_view String() const { return {FString.data(), FStringLength}; }
+    bool IsSymbol(char symbol) const { return FKind == tkSymbol && FSymbol == symbol; }
+    bool IsKeyword(std::string_view keyword) const {
+        return FKind == tkIdentifier && SameText(FIdentifier, keyword);
+    }
+
+    void Advance();
+
+    // Checks the length of the line that holds the last token read.
+    void CheckLastLine() const;
+
+private:
+    unsigned char Byte(std::size_t position) const {
+        return position < FText.size() ? static_cast<unsigned char>(FText[position]) : 0;
+    }
+    void SkipBlanks();
+    bool NextWindow();
+    void CheckLine(std::size_t end) const;
+    void ReadIdentifier();
+    void ReadNumber();
+    void ReadHexNumber();
+    void ReadString();
+    bool DecodeString(bool unicodeQuotes);
+    std::size_t Digits(std::size_t position, std::uint64_t limit, std::uint64_t& value) const;
+
+    // The text, or the current window of it; positions count from its start.
+    std::string_view FText;
+    TLineWindows* FWindows;
+    std::size_t FPosition = 0;
+    std::size_t FLineStart = 0;
+    TTokenKind FKind = tkEnd;
+    std::string_view FIdentifier;
+    std::int64_t FInteger = 0;
+    char FSymbol = 0;
+    // The decoded text of the current string token: the first FStringLength bytes of a buffer made
+    // once, as long as the longest line the reader accepts.
+    std::string FString = std::string(MaxLineLength + 2, '\0');
+    std::size_t FStringLength = 0;
+};
+
+} // namespace orvelle
