@@ -4,7 +4,7 @@
 #include "bluetooth/simulated/DemoScenario.h"
 #include "bluetooth/simulated/SimulatedRadio.h"
 #include "inventory/SessionState.h"
-#include "windows/main/DeviceListView.h"
+#include "windows/main/DeviceTreeView.h"
 #include "windows/main/MainForm.h"
 
 #include <QApplication>

@@ -7,7 +7,7 @@
 #include "bluetooth/simulated/SimulatedRadio.h"
 #include "inventory/SessionState.h"
 #include "sdp/SdpBuilder.h"
-#include "windows/main/DeviceListView.h"
+#include "windows/main/DeviceTreeView.h"
 #include "windows/main/MainForm.h"
 
 #include <QAbstractItemModel>

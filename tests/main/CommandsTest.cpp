@@ -125,8 +125,7 @@ TEST_F(CommandsTest, ShortcutsRunTheirCommandsFromTheKeyboard) {
     TChooseLocationForm choose(*Session, FForm.get());
     TDeviceDetailsForm details(*Session, choose, FForm.get());
     FForm->SetWindows(nullptr, &details, &choose, nullptr);
-    FForm->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(FForm.get()));
+    ASSERT_TRUE(ActivateAndWait(FForm.get()));
     FForm->DeviceTree().setFocus();
     auto* apply = FForm->findChild<QCheckBox*>(QStringLiteral("ApplyFilterButton"));
     auto* hide = FForm->findChild<QCheckBox*>(QStringLiteral("CheckBox1"));
@@ -147,16 +146,16 @@ TEST_F(CommandsTest, ShortcutsRunTheirCommandsFromTheKeyboard) {
             PressKey(dialog, Qt::Key_Escape);
         });
     };
+    closeWhenShown();
     QTest::keyClick(FForm.get(), Qt::Key_I, Qt::ControlModifier);
-    QTest::qWait(50);
     EXPECT_EQ(shown, 0) << "nothing is selected";
+    CancelWhenModal();
     SelectDevice("(00:00:00:00:00:02)");
     closeWhenShown();
     QTest::keyClick(FForm.get(), Qt::Key_I, Qt::ControlModifier);
     EXPECT_EQ(shown, 1);
     // Offscreen, no window manager gives the main window back its activation when a box closes.
-    FForm->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(FForm.get()));
+    ASSERT_TRUE(ActivateAndWait(FForm.get()));
     closeWhenShown();
     QTest::keyClick(FForm.get(), Qt::Key_L, Qt::ControlModifier);
     EXPECT_EQ(shown, 2);

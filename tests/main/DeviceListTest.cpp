@@ -1,11 +1,14 @@
-// The device list: what each cell shows, the sort cycle, the kept selection, and the gestures that
-// select and inspect.
+// The device list: what each cell shows and what the model serves for it, the sort cycle, the kept
+// selection, keyboard search, and the gestures that select, inspect and open the context menu.
 #include "tests/support/MainFormTestSupport.h"
 
 #include "inventory/Descriptions.h"
+#include "resources/Images.h"
 #include "windows/main/DeviceCell.h"
 
 #include <QHeaderView>
+#include <QMenu>
+#include <QStyleFactory>
 #include <QTest>
 
 namespace orvelle::test {
@@ -68,6 +71,83 @@ TEST_F(DeviceListTest, RowsAreThirtyTwoPixelsHighAndDrawWithoutFailure) {
     TDeviceTreeView& tree = form.DeviceTree();
     EXPECT_EQ(tree.visualRect(tree.Model().index(0, 0)).height(), DeviceRowHeight);
     EXPECT_FALSE(tree.grab().isNull());
+}
+
+TEST_F(DeviceListTest, ModelServesEachCellsTextsAndSortKeyFromTheRecord) {
+    TMainForm& form = NewForm();
+    AddDevice("Organizer", "(00:0A:3A:54:12:34)", TestNow - 400, "Lab", 2, 3);
+    {
+        TDeviceListLock lock(Session->DeviceList());
+        Session->DeviceList().FindDevice("(00:0A:3A:54:12:34)")->FirstSeen = TestNow - 3600;
+    }
+    form.findChild<QAction*>(QStringLiteral("ApplyFilter"))->trigger();
+    TDeviceListModel& model = form.DeviceTree().Model();
+    ASSERT_EQ(model.rowCount(), 1);
+    // The type column's second line is the flags text, empty for this device.
+    const QString type = QString::fromStdString(ClassOfDeviceText(2, 3));
+    {
+        TDeviceListLock lock(Session->DeviceList());
+        ASSERT_EQ(FlagsText(*Session->DeviceList().FindDevice("(00:0A:3A:54:12:34)")), "");
+    }
+    struct TCase {
+        int Column;
+        QString Display;
+        QString Accessible;
+        QVariant SortKey;
+    };
+    const TCase cases[] = {
+        {dcName, QStringLiteral("Organizer\n(00:0A:3A:54:12:34)"),
+         QStringLiteral("Organizer, (00:0A:3A:54:12:34), inactive"), QStringLiteral("Organizer")},
+        {dcSeen, QStringLiteral("11/14/23 at 21:13:20 (1)\n11/14/23 at 22:06:40"),
+         QStringLiteral("11/14/23 at 21:13:20 (1), 11/14/23 at 22:06:40"), qint64{TestNow - 400}},
+        {dcTypeFlags, type, type, qint64{2 * 65536 + 3}},
+        {dcLocation, QStringLiteral("Lab"), QStringLiteral("Lab"), QStringLiteral("Lab")},
+    };
+    for (const TCase& c : cases) {
+        const QModelIndex index = model.index(0, c.Column);
+        EXPECT_EQ(index.data(Qt::DisplayRole).toString(), c.Display) << "column " << c.Column;
+        EXPECT_EQ(index.data(Qt::ToolTipRole).toString(), c.Display) << "column " << c.Column;
+        EXPECT_EQ(index.data(Qt::AccessibleTextRole).toString(), c.Accessible) << "column " << c.Column;
+        EXPECT_EQ(index.data(TDeviceListModel::SortKeyRole), c.SortKey) << "column " << c.Column;
+    }
+    EXPECT_EQ(model.headerData(dcSeen, Qt::Horizontal, Qt::DisplayRole).toString(),
+              QStringLiteral("First Seen/LastSeen"));
+    EXPECT_EQ(form.DeviceTree().accessibleName(), QStringLiteral("Devices"));
+    EXPECT_FALSE(form.DeviceTree().header()->accessibleName().isEmpty());
+
+    // A record deleted behind the row's back serves nothing until the next rebuild.
+    {
+        TDeviceListLock lock(Session->DeviceList());
+        Session->DeviceList().Delete(0);
+    }
+    EXPECT_FALSE(model.index(0, dcName).data(Qt::DisplayRole).isValid());
+    EXPECT_FALSE(model.index(0, dcName).data(TDeviceListModel::SortKeyRole).isValid());
+}
+
+TEST_F(DeviceListTest, InactiveTextStaysReadableAndUnlikeActiveText) {
+    const std::unique_ptr<QStyle> fusion(QStyleFactory::create(QStringLiteral("Fusion")));
+    for (const QPalette& palette : {fusion->standardPalette(), QApplication::palette()}) {
+        const QColor grey = InactiveTextColor(palette);
+        EXPECT_GE(ContrastRatio(grey, palette.color(QPalette::Base)), 4.5) << grey.name().toStdString();
+        EXPECT_NE(grey, palette.color(QPalette::Text));
+    }
+    EXPECT_NEAR(ContrastRatio(Qt::black, Qt::white), 21.0, 1e-9);
+    EXPECT_NEAR(ContrastRatio(QColor(0xBE, 0xBE, 0xBE), Qt::white), 1.86, 0.01);
+}
+
+TEST_F(DeviceListTest, FittingAColumnToItsContentsMakesRoomForTheLongestText) {
+    TMainForm& form = NewForm();
+    AddDevice("A rather long device name that no column of the designed width holds", "(00:00:00:00:00:01)");
+    form.BuildDeviceList();
+    TDeviceTreeView& tree = form.DeviceTree();
+    QFont bold = tree.font();
+    bold.setBold(true);
+    const int nameWidth = QFontMetrics(bold).horizontalAdvance(
+        QStringLiteral("A rather long device name that no column of the designed width holds"));
+    tree.resizeColumnToContents(dcName);
+    EXPECT_GE(tree.columnWidth(dcName), nameWidth + ImageSize + 4);
+    tree.resizeColumnToContents(dcLocation);
+    EXPECT_GT(tree.columnWidth(dcLocation), 0) << "an empty column keeps a width";
 }
 
 class DeviceListSortTest : public TAppTest {
@@ -181,6 +261,38 @@ TEST_F(DeviceListSortTest, EnterAndDoubleClickInspectOtherKeysDoNot) {
     QTest::mouseDClick(tree.viewport(), Qt::LeftButton, Qt::NoModifier,
                        QPoint(5, tree.viewport()->height() - 3));
     EXPECT_EQ(inspected, 2) << "a double click anywhere inspects";
+}
+
+TEST_F(DeviceListSortTest, TypingANamesFirstLettersSelectsItsDevice) {
+    TDeviceTreeView& tree = FForm->DeviceTree();
+    tree.setFocus();
+    QTest::keyClick(&tree, Qt::Key_G);
+    EXPECT_EQ(tree.SelectedAddress(), "(00:00:00:00:00:03)");
+    // An empty search starts the next one afresh, however soon it follows.
+    tree.keyboardSearch(QString());
+    tree.keyboardSearch(QStringLiteral("al"));
+    EXPECT_EQ(tree.SelectedAddress(), "(00:00:00:00:00:02)");
+}
+
+TEST_F(DeviceListSortTest, ModelSortOrdersThePresentRowsAndKeepsTheSelection) {
+    SelectDevice("(00:00:00:00:00:02)");
+    TDeviceListModel& model = FForm->DeviceTree().Model();
+    model.sort(dcName, Qt::DescendingOrder);
+    EXPECT_EQ(Order(), "312");
+    EXPECT_EQ(FForm->DeviceTree().SelectedAddress(), "(00:00:00:00:00:02)");
+    FForm->BuildDeviceList();
+    EXPECT_EQ(Order(), "312") << "the next rebuild keeps the order";
+    model.sort(-1);
+    EXPECT_EQ(Order(), "123");
+    EXPECT_EQ(FForm->DeviceTree().SelectedAddress(), "(00:00:00:00:00:02)");
+}
+
+TEST_F(DeviceListSortTest, ShiftF10OpensTheContextMenuAsTheMenuKeyDoes) {
+    auto* menu = FForm->findChild<QMenu*>(QStringLiteral("DeviceManageMenu"));
+    SelectDevice("(00:00:00:00:00:02)");
+    QTest::keyClick(&FForm->DeviceTree(), Qt::Key_F10, Qt::ShiftModifier);
+    EXPECT_TRUE(menu->isVisible());
+    menu->close();
 }
 
 } // namespace

@@ -8,7 +8,7 @@
 #include "inventory/SessionState.h"
 #include "sdp/SdpBuilder.h"
 #include "tests/support/TestClock.h"
-#include "windows/main/DeviceListView.h"
+#include "windows/main/DeviceTreeView.h"
 #include "windows/main/MainForm.h"
 
 #include <QAbstractButton>
@@ -17,6 +17,7 @@
 #include <QKeyEvent>
 #include <QStandardItemModel>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 #include <QTreeView>
 
@@ -30,6 +31,8 @@
 
 namespace orvelle::test {
 
+inline void CancelWhenModal();
+
 // 2023-11-14 22:13:20 UTC.
 inline constexpr std::int32_t TestNow = 1700000000;
 
@@ -41,7 +44,10 @@ protected:
         SetPlatform(std::make_shared<TSimulatedRadio>(TScenario{}));
     }
 
-    void TearDown() override { FForm.reset(); }
+    void TearDown() override {
+        FForm.reset();
+        CancelWhenModal();
+    }
 
     std::string SessionPath() const {
         return FDirectory.filePath(QStringLiteral("Orvelle.dat")).toStdString();
@@ -133,7 +139,8 @@ protected:
 
 // Answers the next modal box with ANSWER, run from the event loop once the box is open.
 inline void WhenModal(std::function<void(QWidget*)> answer) {
-    auto* timer = new QTimer;
+    auto* timer = new QTimer(qApp);
+    timer->setObjectName(QStringLiteral("WhenModal"));
     timer->setInterval(10);
     QObject::connect(timer, &QTimer::timeout, [timer, answer] {
         if (QWidget* modal = QApplication::activeModalWidget()) {
@@ -145,6 +152,11 @@ inline void WhenModal(std::function<void(QWidget*)> answer) {
     timer->start();
 }
 
+// Drops the answers of WhenModal that no box took: they must not answer a later box.
+inline void CancelWhenModal() {
+    qDeleteAll(qApp->findChildren<QTimer*>(QStringLiteral("WhenModal")));
+}
+
 // Clicks the button of the open modal box whose text is TEXT.
 inline void ClickButton(QWidget* box, const QString& text) {
     for (QAbstractButton* button : box->findChildren<QAbstractButton*>())
@@ -153,6 +165,15 @@ inline void ClickButton(QWidget* box, const QString& text) {
             return;
         }
     ADD_FAILURE() << "no button " << text.toStdString();
+}
+
+// Makes WINDOW the active window and waits until the application says so. A window counts as
+// active for QWindow::isActive() while a box it owns still has the focus, which is not enough for
+// its shortcuts: they go by the application's active window, which a box closing offscreen leaves
+// to the next activation request.
+inline bool ActivateAndWait(QWidget* window) {
+    window->activateWindow();
+    return QTest::qWaitFor([window] { return QApplication::activeWindow() == window; });
 }
 
 inline void PressKey(QWidget* widget, int key) {

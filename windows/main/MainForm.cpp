@@ -8,7 +8,7 @@
 #include "resources/Images.h"
 #include "windows/DisplayText.h"
 #include "windows/ErrorDisplay.h"
-#include "windows/main/DeviceListView.h"
+#include "windows/main/DeviceTreeView.h"
 #include "windows/main/FoundSound.h"
 
 #include <QApplication>

@@ -7,7 +7,7 @@
 #include "windows/DeviceDetailsForm.h"
 #include "windows/RadioInfoForm.h"
 #include "windows/main/ConfirmBox.h"
-#include "windows/main/DeviceListView.h"
+#include "windows/main/DeviceTreeView.h"
 #include "windows/main/MainForm.h"
 #include "windows/main/Manual.h"
 

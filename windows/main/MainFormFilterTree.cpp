@@ -3,7 +3,7 @@
 #include "inventory/SessionState.h"
 #include "views/FilterGroups.h"
 #include "windows/DisplayText.h"
-#include "windows/main/DeviceListView.h"
+#include "windows/main/DeviceTreeView.h"
 #include "windows/main/MainForm.h"
 
 #include <QAction>

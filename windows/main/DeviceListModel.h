@@ -1,0 +1,66 @@
+// The device list's model (TDeviceListModel): one row per shown device, keyed by its address. Each
+// cell's texts (display, tool tip, accessibility) and sort key are made on demand from the record,
+// looked up by address under the device list's lock, and the rows are sorted inside the model.
+#pragma once
+
+#include "inventory/DeviceList.h"
+#include "views/DeviceFilter.h"
+
+#include <QAbstractTableModel>
+
+#include <string>
+#include <vector>
+
+namespace orvelle {
+
+class TDeviceListModel : public QAbstractTableModel {
+public:
+    // The data role that gives a row's address text (code-page bytes) as a QByteArray.
+    static constexpr int AddressRole = Qt::UserRole + 1;
+    // The data role that gives a cell's sort key: the text of the name and location columns, a number
+    // (qint64) for the time and class columns.
+    static constexpr int SortKeyRole = Qt::UserRole + 2;
+
+    TDeviceListModel(TDeviceList& list, QObject* parent);
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex& parent = QModelIndex()) const override;
+    // The display text holds a cell's lines joined by a line break (what keyboard search matches),
+    // the tool tip the same, the accessibility text the lines joined by commas.
+    QVariant data(const QModelIndex& index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+    // Sorts the present rows by COLUMN (-1: the device list's order) and keeps that order for the
+    // next BuildRows.
+    void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
+
+    // Replaces all rows, in one reset, with the devices that FILTER admits, in the device list's
+    // order or sorted by the sort column (ties keep the list's order). Holds the device list's lock
+    // for the whole build.
+    void BuildRows(const TDeviceFilter& filter);
+
+    // Sets the order of the next BuildRows without reordering the present rows.
+    void SetSortState(int column, Qt::SortOrder direction);
+    int SortColumn() const { return FSortColumn; }
+    Qt::SortOrder SortDirection() const { return FSortDirection; }
+
+    const std::string& Address(int row) const { return FRows[static_cast<std::size_t>(row)].Address; }
+
+private:
+    struct TRow {
+        std::string Address;
+        // The device's index in the device list when the rows were built: the unsorted order.
+        int Position = 0;
+    };
+
+    // The order of ROWS by the sort state, as indexes into ROWS; DEVICES holds each row's record
+    // (null for one that has gone, which sorts as empty). The caller holds the device list's lock.
+    std::vector<std::size_t> SortedOrder(const std::vector<TRow>& rows,
+                                         const std::vector<const TBTDevice*>& devices) const;
+
+    TDeviceList& FList;
+    std::vector<TRow> FRows;
+    int FSortColumn = -1;
+    Qt::SortOrder FSortDirection = Qt::AscendingOrder;
+};
+
+} // namespace orvelle
