@@ -1,4 +1,5 @@
-// Reading files whole or in pieces, and replacing them with POSIX calls: temporary file, fsync, rename.
+// Reading files in pieces, and replacing them with POSIX calls: temporary file, fsync, rename; the
+// copies kept beside a file and the removal of temporaries that killed processes left.
 #include "base/FileIO.h"
 
 #include "base/Errors.h"
@@ -6,16 +7,24 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <charconv>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace orvelle {
 
 namespace {
+
+constexpr const char* TemporaryInfix = ".tmp.";
 
 bool WriteAll(int descriptor, std::string_view data) {
     while (!data.empty()) {
@@ -33,30 +42,123 @@ bool WriteAll(int descriptor, std::string_view data) {
 // A name beside TARGET that no other writer of this process or another uses at the same time.
 std::string TemporaryName(const std::string& target) {
     static std::atomic<unsigned> counter{0};
-    return target + ".tmp." + std::to_string(getpid()) + "." + std::to_string(counter++);
+    return target + TemporaryInfix + std::to_string(getpid()) + "." + std::to_string(counter++);
 }
 
 [[noreturn]] void RaiseWriteError(const std::string& path, int error) {
     throw EOrvelleError("Unable to write file " + path + ": " + std::strerror(error));
 }
 
-// Writes what PRODUCE gives over the existing file TARGET: the contents are made in memory first, so
-// that only a failing write can leave the file shortened.
-void RewriteInPlace(const std::string& path, const std::string& target,
-                    const std::function<void(const TByteSink&)>& produce) {
-    std::string contents;
-    produce([&contents](std::string_view data) { contents += data; });
-    TFileDescriptor file(open(target.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC));
-    if (file.Get() < 0)
-        throw EOrvelleError("Cannot open file " + path);
-    if (!WriteAll(file.Get(), contents) || fsync(file.Get()) != 0 || !file.Close())
+// The file PATH names: a link is followed, so that the file it names is replaced and the link stays.
+std::string ResolvedPath(const std::string& path) {
+    char resolved[PATH_MAX];
+    return realpath(path.c_str(), resolved) != nullptr ? std::string(resolved) : path;
+}
+
+// The directory part of PATH with its separator ("" for a bare name), and the name.
+std::pair<std::string, std::string> SplitPath(const std::string& path) {
+    const std::size_t slash = path.rfind('/') + 1;
+    return {path.substr(0, slash), path.substr(slash)};
+}
+
+void SyncDirectory(const std::string& path) {
+    const std::string directory = SplitPath(path).first;
+    const TFileDescriptor folder(
+        open(directory.empty() ? "." : directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (folder.Valid())
+        fsync(folder.Get());
+}
+
+// Whether the user USER may read a file of group GROUP and mode MODE that another user owns.
+bool OtherUserMayRead(uid_t user, gid_t group, mode_t mode) {
+    if ((mode & S_IROTH) != 0)
+        return true;
+    if ((mode & S_IRGRP) == 0)
+        return false;
+    std::vector<char> buffer(16384);
+    passwd entry{};
+    passwd* found = nullptr;
+    if (getpwuid_r(user, &entry, buffer.data(), buffer.size(), &found) != 0 || found == nullptr)
+        return false;
+    if (entry.pw_gid == group)
+        return true;
+    int count = 256;
+    std::vector<gid_t> groups(static_cast<std::size_t>(count));
+    if (getgrouplist(entry.pw_name, entry.pw_gid, groups.data(), &count) < 0)
+        return false;
+    groups.resize(static_cast<std::size_t>(count));
+    return std::find(groups.begin(), groups.end(), group) != groups.end();
+}
+
+// Gives the replacement DESCRIPTOR the owner and group of the file it replaces, as far as the process
+// may: another user's file that the process may write keeps at least its group when the process
+// belongs to it. A replacement that its old owner could not read is refused.
+void KeepOwner(int descriptor, const struct stat& old, const std::string& path) {
+    if (fchown(descriptor, old.st_uid, old.st_gid) == 0)
+        return;
+    const bool groupKept = fchown(descriptor, static_cast<uid_t>(-1), old.st_gid) == 0;
+    struct stat replacement {};
+    if (fstat(descriptor, &replacement) != 0)
         RaiseWriteError(path, errno);
+    if (replacement.st_uid != old.st_uid &&
+        !OtherUserMayRead(old.st_uid, replacement.st_gid, old.st_mode & 07777))
+        throw EOrvelleError("Unable to write file " + path + ": its owner could not read it after the save" +
+                            (groupKept ? "" : " (the group cannot be kept)"));
+}
+
+// Writes the regular file SOURCE's bytes into a new file NAME, flushed to disk. False when NAME exists.
+bool CopyToNewFile(const std::string& source, const std::string& name) {
+    TFileReader reader(source);
+    if (!reader.IsOpen())
+        throw EOrvelleError("Cannot open file " + source);
+    TFileDescriptor copy(open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+    if (!copy.Valid()) {
+        if (errno == EEXIST)
+            return false;
+        throw EOrvelleError("Unable to create file: " + name);
+    }
+    try {
+        std::vector<char> buffer(1 << 16);
+        for (;;) {
+            const auto count = reader.Read(buffer.data(), buffer.size());
+            if (!count)
+                throw EOrvelleError("Unable to read file " + source);
+            if (*count == 0)
+                break;
+            if (!WriteAll(copy.Get(), {buffer.data(), *count}))
+                RaiseWriteError(name, errno);
+        }
+        struct stat status {};
+        if (stat(source.c_str(), &status) != 0 || fchmod(copy.Get(), status.st_mode & 0777) != 0 ||
+            fsync(copy.Get()) != 0 || !copy.Close())
+            RaiseWriteError(name, errno);
+    } catch (...) {
+        unlink(name.c_str());
+        throw;
+    }
+    return true;
+}
+
+// The process number in NAME when it is PREFIX followed by "<process>.<counter>", else 0.
+pid_t TemporaryProcess(std::string_view name, std::string_view prefix) {
+    if (!name.starts_with(prefix))
+        return 0;
+    name.remove_prefix(prefix.size());
+    pid_t process = 0;
+    const auto [digitsEnd, error] = std::from_chars(name.data(), name.data() + name.size(), process);
+    if (error != std::errc() || process <= 0 || digitsEnd == name.data() + name.size() || *digitsEnd != '.')
+        return 0;
+    const std::string_view counter(digitsEnd + 1, name.data() + name.size() - digitsEnd - 1);
+    const bool digitsOnly =
+        !counter.empty() && counter.find_first_not_of("0123456789") == std::string_view::npos;
+    return digitsOnly ? process : 0;
 }
 
 } // namespace
 
 TFileReader::TFileReader(const std::string& path) {
-    TFileDescriptor descriptor(open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    // Without O_NONBLOCK opening a FIFO would wait for a writer; the file type is checked before any read.
+    TFileDescriptor descriptor(open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     struct stat status {};
     if (!descriptor.Valid() || fstat(descriptor.Get(), &status) != 0 || !S_ISREG(status.st_mode))
         return;
@@ -74,63 +176,36 @@ std::optional<std::size_t> TFileReader::Read(char* buffer, std::size_t size) {
     }
 }
 
-std::optional<TFileBytes> ReadFileBytes(const std::string& path) {
-    TFileReader file(path);
-    if (!file.IsOpen())
-        return std::nullopt;
-    // Read straight into a buffer that is not cleared first; a file that grows meanwhile is read to
-    // its new end.
-    TFileBytes bytes;
-    std::size_t capacity = file.Size();
-    bytes.Data = std::make_unique_for_overwrite<char[]>(capacity);
-    for (;;) {
-        if (bytes.Size == capacity) {
-            capacity = std::max<std::size_t>(2 * capacity, 1 << 16);
-            auto larger = std::make_unique_for_overwrite<char[]>(capacity);
-            std::copy_n(bytes.Data.get(), bytes.Size, larger.get());
-            bytes.Data = std::move(larger);
-        }
-        const auto count = file.Read(bytes.Data.get() + bytes.Size, capacity - bytes.Size);
-        if (!count)
-            return std::nullopt;
-        if (*count == 0)
-            return bytes;
-        bytes.Size += *count;
-    }
-}
-
 void ReplaceFile(const std::string& path, const std::function<void(const TByteSink&)>& produce) {
     struct stat status {};
     const bool exists = stat(path.c_str(), &status) == 0;
-    // A link is followed, so that the file it names is replaced and the link stays.
-    std::string target = path;
+    const std::string target = exists ? ResolvedPath(path) : path;
     if (exists) {
-        char resolved[PATH_MAX];
-        if (realpath(path.c_str(), resolved) != nullptr)
-            target = resolved;
+        if (!S_ISREG(status.st_mode))
+            throw EOrvelleError("Cannot open file " + path + ": not a regular file");
         // No write permission for anyone means read-only, even to a user the system would let write.
-        if (!S_ISREG(status.st_mode) || (status.st_mode & 0222) == 0)
-            throw EOrvelleError("Cannot open file " + path);
-        const TFileDescriptor probe(open(target.c_str(), O_WRONLY | O_CLOEXEC));
-        if (probe.Get() < 0)
+        const TFileDescriptor probe(open(target.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+        if ((status.st_mode & 0222) == 0 || !probe.Valid())
             throw EOrvelleError("Cannot open file " + path);
     }
     const std::string temporary = TemporaryName(target);
-    const mode_t mode = exists ? (status.st_mode & 07777) : 0666;
-    TFileDescriptor file(open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode));
-    if (file.Get() < 0) {
-        // A writable file whose directory takes no new file (or whose name leaves no room for the
-        // temporary's) is rewritten in place rather than never saved again.
-        if (exists) {
-            RewriteInPlace(path, target, produce);
-            return;
-        }
+    // A replacement is made private first and takes the old file's owner and mode before it is filled.
+    TFileDescriptor file(
+        open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, exists ? 0600 : 0666));
+    if (!file.Valid()) {
+        // The old file is never rewritten in place: a failure midway would leave it shortened.
+        if (exists)
+            throw EOrvelleError("Unable to write file " + path +
+                                ": no temporary file can be made beside it: " + std::strerror(errno));
         throw EOrvelleError("Unable to create file: " + path);
     }
     try {
-        // The creation mode passed through the umask; the replacement keeps the file's own.
-        if (exists && fchmod(file.Get(), mode) != 0)
-            RaiseWriteError(path, errno);
+        if (exists) {
+            KeepOwner(file.Get(), status, path);
+            // After the owner: a change of owner clears the set-user and set-group bits.
+            if (fchmod(file.Get(), status.st_mode & 07777) != 0)
+                RaiseWriteError(path, errno);
+        }
         produce([&](std::string_view data) {
             if (!WriteAll(file.Get(), data))
                 RaiseWriteError(path, errno);
@@ -143,15 +218,37 @@ void ReplaceFile(const std::string& path, const std::function<void(const TByteSi
         unlink(temporary.c_str());
         throw;
     }
-    const std::string directory = target.substr(0, target.rfind('/') + 1);
-    const TFileDescriptor folder(
-        open(directory.empty() ? "." : directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (folder.Get() >= 0)
-        fsync(folder.Get());
+    SyncDirectory(target);
 }
 
-void ReplaceFile(const std::string& path, std::string_view data) {
-    ReplaceFile(path, [data](const TByteSink& sink) { sink(data); });
+std::string KeepCopy(const std::string& source, const std::string& stem) {
+    for (unsigned number = 0;; ++number) {
+        const std::string name = number == 0 ? stem : stem + "." + std::to_string(number);
+        if (linkat(AT_FDCWD, source.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+            SyncDirectory(name);
+            return name;
+        }
+        // Any other failure than a taken name (no hard links on this file system, another user's
+        // file) leaves a copy of the bytes to try.
+        if (errno != EEXIST && CopyToNewFile(source, name)) {
+            SyncDirectory(name);
+            return name;
+        }
+    }
+}
+
+void RemoveStaleTemporaryFiles(const std::string& path) {
+    const auto [directory, name] = SplitPath(ResolvedPath(path));
+    const std::string prefix = name + TemporaryInfix;
+    DIR* const folder = opendir(directory.empty() ? "." : directory.c_str());
+    if (folder == nullptr)
+        return;
+    while (const dirent* entry = readdir(folder)) {
+        const pid_t process = TemporaryProcess(entry->d_name, prefix);
+        if (process != 0 && (process == getpid() || (kill(process, 0) != 0 && errno == ESRCH)))
+            unlinkat(dirfd(folder), entry->d_name, 0);
+    }
+    closedir(folder);
 }
 
 } // namespace orvelle

@@ -1,4 +1,5 @@
-// Whole-file and piecewise reading, and the replacing write that never leaves a shortened file behind.
+// Piecewise reading, the replacing write that never leaves a shortened or lost file behind, and the
+// copies and leftovers beside a file.
 #pragma once
 
 #include "base/FileDescriptor.h"
@@ -11,16 +12,6 @@
 
 namespace orvelle {
 
-// A whole file's bytes.
-struct TFileBytes {
-    std::unique_ptr<char[]> Data;
-    std::size_t Size = 0;
-    std::string_view View() const { return {Data.get(), Size}; }
-};
-
-// The file's bytes, or none when it cannot be opened or read.
-std::optional<TFileBytes> ReadFileBytes(const std::string& path);
-
 // A regular file open for reading in pieces, so that a large file need not be held in memory as a
 // whole. Other processes keep any access to it meanwhile; a file that grows is read to its new end.
 class TFileReader {
@@ -29,7 +20,8 @@ public:
     TFileReader(const TFileReader&) = delete;
     TFileReader& operator=(const TFileReader&) = delete;
 
-    // False when the file could not be opened or is no regular file.
+    // False when the file could not be opened or is no regular file. Opening never waits: a FIFO or
+    // a device at PATH is refused, not read.
     bool IsOpen() const { return FDescriptor.Valid(); }
     // The size the file had when it was opened.
     std::size_t Size() const { return FSize; }
@@ -44,14 +36,29 @@ private:
 // Takes the bytes of a file in pieces, in order.
 using TByteSink = std::function<void(std::string_view)>;
 
-// Replaces the file at PATH by DATA: a temporary file in the same directory, flushed to disk, then
-// renamed over PATH. An existing file beside which no temporary can be made is rewritten in place. An
-// existing file keeps its permissions. Raises EOrvelleError "Unable to create file: " + PATH when a missing
-// file cannot be created, "Cannot open file " + PATH when an existing file cannot be written (read-only
-// included, for every user), and the system's text of other write errors; PATH is untouched on every failure.
-// PRODUCE hands the contents to the sink it is given, in as many pieces as it likes; it returns before the
-// data is flushed to disk, and what it raises leaves PATH untouched as well.
+// Replaces the file at PATH by what PRODUCE hands to the sink it is given (in as many pieces as it
+// likes): a temporary file in the same directory, flushed to disk, then renamed over PATH, so that PATH
+// holds either the old or the new contents whatever happens meanwhile. An existing file keeps its
+// permissions, and its owner and group where the process may set them; when its owner cannot be kept
+// and could not read the replacement, the save is refused. PATH is untouched on every failure, which
+// raises EOrvelleError:
+// - "Unable to create file: " + PATH when a missing file cannot be created;
+// - "Cannot open file " + PATH when an existing file cannot be written (read-only included, for every
+//   user), with ": not a regular file" after it for a directory, FIFO or device;
+// - "Unable to write file " + PATH + ": " and the reason for every other failure, among them an existing
+//   file beside which no temporary file can be made (a full or read-only directory, a name too long).
+// PRODUCE returns before the data is flushed to disk; what it raises leaves PATH untouched as well.
 void ReplaceFile(const std::string& path, const std::function<void(const TByteSink&)>& produce);
-void ReplaceFile(const std::string& path, std::string_view data);
+
+// Keeps the regular file SOURCE under the first free name among STEM, STEM.1, STEM.2, ... and returns
+// that name; an existing file is never replaced. The copy is a hard link where the file system allows
+// one (a later ReplaceFile of SOURCE gives SOURCE a new file and leaves the link alone), else a copy of
+// the bytes flushed to disk. Raises EOrvelleError when no copy can be made.
+std::string KeepCopy(const std::string& source, const std::string& stem);
+
+// Removes the temporary files that ReplaceFile left beside PATH in processes that were killed while
+// saving: those named after PATH whose process no longer runs, and those of this process's number,
+// left by an earlier process that had it. Call it before this process first saves PATH.
+void RemoveStaleTemporaryFiles(const std::string& path);
 
 } // namespace orvelle

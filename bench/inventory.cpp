@@ -1,16 +1,19 @@
 // Speed of the session file and the device list at the size of months of scanning: 100,000 devices
 // (six service records and a location each) and 100,000 log lines. Prints the file size, the speed
 // of saving and loading beside a plain `cp` of the same file, the time of FindDevice and of the
-// services list, and the peak memory. Usage: bench_inventory [DIRECTORY [--keep]] (default /var/tmp);
+// services list, the load of a file of many location lines, and the peak memory. Usage: bench_inventory
+// [DIRECTORY [--keep]] (default /var/tmp);
 // --keep leaves the session file there, for profiling the tool on it.
 #include "base/FileIO.h"
 #include "inventory/SessionFile.h"
 #include "tests/support/SampleRecords.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <sys/resource.h>
 #include <vector>
@@ -96,6 +99,31 @@ std::unique_ptr<TSessionState> LargeSession() {
     return state;
 }
 
+// A hand-edited file of 20,000 location lines, each naming another location (about 600 KB): its load,
+// which must stay linear in the file's size, against cp of the same file, interleaved, five rounds.
+void LocationLines(const std::string& path, const std::string& copy,
+                   const std::function<TTiming(const std::string&)>& copied) {
+    std::string text = "object TSessionState\r\n  DeviceList = <>\r\n";
+    for (int i = 0; i < 20'000; ++i)
+        text += "  Location = 'Building " + std::to_string(i % 97) + ", room " + std::to_string(i) + "'\r\n";
+    text += "end\r\n";
+    ReplaceFile(path, [&text](const TByteSink& sink) { sink(text); });
+    std::vector<double> loads;
+    std::vector<double> cps;
+    for (int round = 0; round < 5; ++round) {
+        loads.push_back(Timed([&] {
+                            if (!LoadComponentFromFile(path))
+                                std::exit(1);
+                        }).Cpu);
+        cps.push_back(copied("cp '" + path + "' '" + copy + "'").Cpu);
+    }
+    std::sort(loads.begin(), loads.end());
+    std::sort(cps.begin(), cps.end());
+    std::printf(
+        "20,000 location lines: %.0f KB, load cpu min %.4f s median %.4f s; cp min %.4f s median %.4f s\n",
+        static_cast<double>(text.size()) / 1e3, loads[0], loads[2], cps[0], cps[2]);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -177,6 +205,8 @@ int main(int argc, char** argv) {
     std::printf(
         "AdvertisedServices:    cpu %.0f ns per device when built, %.0f ns from the cache (%zu names)\n",
         first.Cpu * 1e9 / DeviceCount, cached.Cpu * 1e9 / DeviceCount, services);
+
+    LocationLines(path, copy, copied);
 
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);

@@ -64,7 +64,7 @@ TSighting RecordSighting(TDeviceList& list, const std::string& address, const st
     if (std::int64_t(Now()) - device->LastSeen > ActiveSeconds)
         sighting.Query = true;
     device->LastSeen = Now();
-    ++device->SeenCount;
+    device->CountSighting();
     device->Location = Session->Location();
     list.NotifyChanged();
     return sighting;

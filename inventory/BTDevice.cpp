@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <limits>
 #include <strings.h>
 
 namespace orvelle {
@@ -111,6 +112,11 @@ void TBTDevice::SetMinorClass(std::int32_t value) {
         return;
     FMinorClass = value;
     Type = DeviceTypeOf(FMajorClass, FMinorClass);
+}
+
+void TBTDevice::CountSighting() {
+    if (SeenCount < std::numeric_limits<std::int32_t>::max())
+        ++SeenCount;
 }
 
 bool TBTDevice::IsActive() const {

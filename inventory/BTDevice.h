@@ -99,6 +99,10 @@ public:
     void SetMajorClass(std::int32_t value);
     void SetMinorClass(std::int32_t value);
 
+    // Adds one sighting to SeenCount, which stays at its largest value once there instead of
+    // overflowing.
+    void CountSighting();
+
     // Seen within the last 300 seconds of the clock.
     bool IsActive() const;
 

@@ -1,5 +1,7 @@
 // The reader of the session file's structure: the properties applied in file order, over the tokens of
-// the text. Any error rejects the whole text; nothing is allocated from a number in the text.
+// the text. Any error rejects the whole text; nothing is allocated from a number in the text, and the
+// memory a text may take is bounded by its size.
+#include "inventory/LocationLoader.h"
 #include "inventory/SessionFile.h"
 #include "inventory/SessionTokenizer.h"
 
@@ -9,6 +11,22 @@
 namespace orvelle {
 
 namespace {
+
+// The memory a text may make the state take: this many times the bytes read so far, and a fixed
+// allowance besides, so that a crafted text of many tiny items (an empty string, "item end") is
+// rejected rather than take tens of times its size. Sessions the program writes stay far below it:
+// their devices and log lines take one to three times their bytes.
+constexpr std::size_t MemoryPerByte = 8;
+constexpr std::size_t MemoryAllowance = std::size_t{16} << 20;
+
+// What one device record takes besides its texts: the record, its two places in the list (the
+// reader's and the list's own) and its entry in the list's address index.
+constexpr std::size_t DeviceMemory = sizeof(TBTDevice) + 2 * sizeof(void*) + 64;
+
+// What a text takes: the string itself and, beyond the short texts kept inside it, its characters.
+constexpr std::size_t TextMemory(std::size_t length) {
+    return sizeof(std::string) + (length >= sizeof(std::string) / 2 ? length + 1 : 0);
+}
 
 // The structure and the properties. Each property is applied as soon as it is read, through the
 // same setters the program uses, so the file's order decides the outcome.
@@ -29,7 +47,8 @@ private:
     bool ReadBoolean();
     void ReadNil();
     void SkipIndex();
-    void ReadSessionProperty(TSessionState& state, std::string_view path);
+    void Charge(std::size_t bytes);
+    void ReadSessionProperty(TSessionState& state, TLocationLoader& locations, std::string_view path);
     void ReadDeviceList(TDeviceList& list);
     void ReadDeviceProperty(TBTDevice& device, std::string_view path);
 
@@ -37,9 +56,19 @@ private:
     std::string FJoined;
     std::vector<std::string> FEntries;
     std::string FPath;
+    // The memory the state and the reader's buffers took so far, as estimated by Charge.
+    std::size_t FCharged = 0;
     bool FLocationListDropped = false;
     bool FLogDropped = false;
 };
+
+// Counts BYTES of memory about to be taken for the state and rejects the text when all it took exceeds
+// the bound for the bytes read so far.
+void TSessionReader::Charge(std::size_t bytes) {
+    FCharged += bytes;
+    if (FCharged > MemoryPerByte * FTokens.BytesRead() + MemoryAllowance)
+        Reject();
+}
 
 void TSessionReader::Expect(char symbol) {
     if (!FTokens.IsSymbol(symbol))
@@ -82,6 +111,7 @@ std::string TSessionReader::ReadString() {
         FJoined += FTokens.String();
         FTokens.Advance();
     }
+    Charge(TextMemory(FJoined.size()));
     return FJoined;
 }
 
@@ -90,8 +120,11 @@ std::string TSessionReader::ReadString() {
 std::vector<std::string> TSessionReader::ReadStringList() {
     Expect('(');
     FEntries.clear();
-    while (!FTokens.IsSymbol(')'))
+    while (!FTokens.IsSymbol(')')) {
+        // The entry's place in the buffer and in the list made from it.
+        Charge(2 * sizeof(std::string));
         FEntries.push_back(ReadString());
+    }
     FTokens.Advance();
     return {std::make_move_iterator(FEntries.begin()), std::make_move_iterator(FEntries.end())};
 }
@@ -147,23 +180,30 @@ std::unique_ptr<TSessionState> TSessionReader::Read() {
         Reject();
     auto state = std::make_unique<TSessionState>();
     state->Name = name;
+    TLocationLoader locations(*state);
     while (!FTokens.IsKeyword("end"))
-        ReadSessionProperty(*state, PropertyPath());
+        ReadSessionProperty(*state, locations, PropertyPath());
     FTokens.CheckLastLine();
+    locations.Finish();
     return state;
 }
 
-void TSessionReader::ReadSessionProperty(TSessionState& state, std::string_view path) {
+void TSessionReader::ReadSessionProperty(TSessionState& state, TLocationLoader& locations,
+                                         std::string_view path) {
     if (SameText(path, "DeviceList")) {
         ReadDeviceList(state.DeviceList());
     } else if (SameText(path, "LocationList.Strings") && !FLocationListDropped) {
         state.LocationList = ReadStringList();
+        locations.ListReplaced();
     } else if (SameText(path, "LocationList")) {
         ReadNil();
         FLocationListDropped = true;
         state.LocationList.clear();
+        locations.ListReplaced();
     } else if (SameText(path, "Location") && !FLocationListDropped) {
-        state.SetLocation(ReadString());
+        // A new location's place in the list and among the known locations.
+        if (locations.SetLocation(ReadString()))
+            Charge(2 * sizeof(std::string) + 32);
     } else if (SameText(path, "Log.Strings") && !FLogDropped) {
         state.Log = ReadStringList();
     } else if (SameText(path, "Log")) {
@@ -193,6 +233,7 @@ void TSessionReader::ReadDeviceList(TDeviceList& list) {
             list.Clear();
             emptied = true;
         }
+        Charge(DeviceMemory);
         TBTDevice& device = list.AddDevice();
         while (!FTokens.IsKeyword("end"))
             ReadDeviceProperty(device, PropertyPath());

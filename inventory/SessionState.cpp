@@ -19,18 +19,19 @@ namespace {
 
 std::string SessionPath;
 
-// A rejected session file is copied aside before the first save replaces it, so that nothing the
-// operator collected is lost to a damaged or hand-edited file.
+// A rejected session file is kept beside it before the first save replaces it, so that nothing the
+// operator collected is lost to a damaged or hand-edited file. Every rejected file gets a name of its
+// own (PATH.rejected, PATH.rejected.1, ...), so a second bad edit keeps the first copy; an empty file
+// holds nothing to keep, and what is no regular file cannot be copied.
 void KeepRejectedFile(const std::string& path) {
-    const std::string kept = path + ".rejected";
-    const auto bytes = ReadFileBytes(path);
-    if (!bytes) {
-        ORVELLE_TRACE(1, "LoadSession", __LINE__, "Rejected session file %s not kept: unreadable",
-                      path.c_str());
+    struct stat status {};
+    if (stat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode) || status.st_size == 0) {
+        ORVELLE_TRACE(1, "LoadSession", __LINE__,
+                      "Rejected session file %s not kept: empty or no regular file", path.c_str());
         return;
     }
     try {
-        ReplaceFile(kept, bytes->View());
+        const std::string kept = KeepCopy(path, path + ".rejected");
         ORVELLE_TRACE(1, "LoadSession", __LINE__, "Rejected session file %s kept as %s", path.c_str(),
                       kept.c_str());
     } catch (const EOrvelleError& error) {
@@ -54,10 +55,14 @@ void TSessionState::SetLocation(const std::string& location) {
     };
     if (std::none_of(LocationList.begin(), LocationList.end(), equal)) {
         LocationList.push_back(location);
-        std::stable_sort(
-            LocationList.begin(), LocationList.end(),
-            [](const std::string& a, const std::string& b) { return CompareTextIgnoringCase(a, b) < 0; });
+        SortLocationList(LocationList);
     }
+}
+
+void TSessionState::SortLocationList(std::vector<std::string>& list) {
+    std::stable_sort(list.begin(), list.end(), [](const std::string& a, const std::string& b) {
+        return CompareTextIgnoringCase(a, b) < 0;
+    });
 }
 
 std::string SessionFileName() {
@@ -70,6 +75,7 @@ void SetSessionFileName(std::string path) {
 
 TSessionState* LoadSession() {
     const std::string path = SessionFileName();
+    RemoveStaleTemporaryFiles(path);
     auto state = LoadComponentFromFile(path);
     if (!state) {
         struct stat status {};

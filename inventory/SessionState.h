@@ -38,6 +38,11 @@ public:
     std::string Name;
 
 private:
+    // The session file's reader applies location lines through it, in bulk.
+    friend class TLocationLoader;
+    // Sorts LIST without regard to letter case, keeping the order of entries that compare equal.
+    static void SortLocationList(std::vector<std::string>& list);
+
     std::unique_ptr<TDeviceList> FDeviceList;
     std::string FLocation;
 };
@@ -50,7 +55,9 @@ std::string SessionFileName();
 void SetSessionFileName(std::string path);
 
 // Reads the session file; a missing, unreadable or malformed file gives a fresh session and is not
-// reported. A file that exists but is rejected is kept as SessionFileName() + ".rejected" first. The
+// reported. A file that exists but is rejected is kept as SessionFileName() + ".rejected" (or
+// ".rejected.1", ".rejected.2", ... when that name is taken) first, unless it is empty. Temporary files
+// that killed saves left beside the file are removed. The
 // caller owns the result (the program keeps it as Session until the process ends).
 TSessionState* LoadSession();
 

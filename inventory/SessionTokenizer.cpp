@@ -107,6 +107,7 @@ void TTokenizer::SkipBlanks() {
 bool TTokenizer::NextWindow() {
     if (FWindows == nullptr)
         return false;
+    FPassed += FText.size();
     FText = FWindows->Next();
     FPosition = 0;
     FLineStart = 0;

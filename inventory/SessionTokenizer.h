@@ -69,6 +69,9 @@ public:
     // Checks the length of the line that holds the last token read.
     void CheckLastLine() const;
 
+    // The number of bytes of the text before the current token's end.
+    std::size_t BytesRead() const { return FPassed + FPosition; }
+
 private:
     unsigned char Byte(std::size_t position) const {
         return position < FText.size() ? static_cast<unsigned char>(FText[position]) : 0;
@@ -86,6 +89,8 @@ private:
     // The text, or the current window of it; positions count from its start.
     std::string_view FText;
     TLineWindows* FWindows;
+    // Bytes of the windows before the current one.
+    std::size_t FPassed = 0;
     std::size_t FPosition = 0;
     std::size_t FLineStart = 0;
     TTokenKind FKind = tkEnd;

@@ -127,6 +127,18 @@ TEST_F(InquiryTest, NameOfAnyBytesIsStoredUnchanged) {
     EXPECT_EQ(Snapshot(Session.List(), OrganizerText).Name, name);
 }
 
+// A count that reached the largest 32-bit value stays there: counting on would overflow.
+TEST_F(InquiryTest, SightingCountStaysAtItsLargestValue) {
+    Store(OrganizerText, Start - 10);
+    {
+        TDeviceListLock lock(Session.List());
+        Session.List().FindDevice(OrganizerText)->SeenCount = 2147483647;
+    }
+    Platform->Inquiry = {{Sighting(Organizer, "Organizer", 0x20C)}};
+    EXPECT_TRUE(BTPerformDiscovery());
+    EXPECT_EQ(Snapshot(Session.List(), OrganizerText).SeenCount, 2147483647);
+}
+
 TEST_F(InquiryTest, SameDeviceASecondLaterIsCountedButNotAnnouncedOrQueried) {
     Platform->Inquiry = {{Sighting(Organizer, "Organizer", 0x20C)}};
     EXPECT_TRUE(BTPerformDiscovery());

@@ -90,6 +90,17 @@ TEST(DeviceTypeName, NamesRoundTripIgnoringCase) {
     EXPECT_EQ(DeviceTypeByName("dtPhon"), std::nullopt);
 }
 
+TEST(DeviceRecord, SightingsAreCountedUpToTheLargestCountAndStayThere) {
+    const std::pair<std::int32_t, std::int32_t> cases[] = {
+        {0, 1}, {-5, -4}, {2147483646, 2147483647}, {2147483647, 2147483647}};
+    for (const auto& [before, after] : cases) {
+        TBTDevice device;
+        device.SeenCount = before;
+        device.CountSighting();
+        EXPECT_EQ(device.SeenCount, after) << before;
+    }
+}
+
 TEST(DeviceRecord, IsActiveForThreeHundredSecondsAfterLastSeen) {
     TTestClock clock(1'000'000);
     TBTDevice device;

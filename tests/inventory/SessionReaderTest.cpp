@@ -326,5 +326,85 @@ TEST(SessionReader, LargeSessionReadsBackTheSameWhateverThePieces) {
     EXPECT_TRUE(LockedText(*fromPieces) == text);
 }
 
+// Location lines are applied in bulk; the outcome must be that of SetLocation called for each line in
+// turn, whatever the order of the lines, their letter case and the list lines between them.
+TEST(SessionReader, LocationLinesGiveWhatSetLocationGivesLineByLine) {
+    using TLine = std::pair<bool, std::vector<std::string>>; // a list line, or one location line
+    const std::vector<std::vector<TLine>> files = {
+        {{false, {"Office"}}, {false, {"kitchen"}}, {false, {"Lab"}}, {false, {"office"}}},
+        {{true, {"b", "B", "a"}}, {false, {"c"}}, {false, {"A"}}},
+        {{true, {"z", "y"}}, {false, {"y"}}},
+        {{false, {"Lab"}}, {true, {"Office"}}, {false, {"zoo"}}, {false, {"Caf\xE9"}}, {false, {"CAF\xC9"}}},
+        {{false, {""}}, {false, {"b"}}, {true, {}}, {false, {"a"}}},
+    };
+    for (const auto& lines : files) {
+        std::string body;
+        TSessionState expected;
+        for (const auto& [isList, texts] : lines) {
+            if (isList) {
+                body += "  LocationList.Strings = (";
+                for (const std::string& text : texts)
+                    body += " '" + text + "'";
+                body += ")\r\n";
+                expected.LocationList = texts;
+            } else {
+                body += "  Location = '" + texts[0] + "'\r\n";
+                expected.SetLocation(texts[0]);
+            }
+        }
+        const auto state = ComponentFromText(Root(body));
+        ASSERT_NE(state, nullptr) << body;
+        EXPECT_EQ(state->LocationList, expected.LocationList) << body;
+        EXPECT_EQ(state->Location(), expected.Location()) << body;
+    }
+}
+
+// A text whose many tiny items would take tens of times its size in memory is rejected, read whole or
+// in pieces, while a session of the same size as the program writes it loads.
+TEST(SessionReader, TextThatWouldTakeManyTimesItsSizeInMemoryIsRejected) {
+    const std::size_t size = 4 << 20;
+    const auto repeated = [size](const std::string& unit) {
+        std::string text;
+        while (text.size() < size)
+            text += unit;
+        return text;
+    };
+    const std::pair<const char*, std::string> crafted[] = {
+        {"empty log lines", Root("  Log.Strings = (" + repeated("'' ") + ")\r\n")},
+        {"empty records", Root("  DeviceList = <" + repeated("item end ") + ">\r\n")},
+        {"empty service records",
+         Root("  DeviceList = < item RawSDPRecords.Strings = (" + repeated("''\n") + ") end >\r\n")},
+    };
+    for (const auto& [what, text] : crafted) {
+        EXPECT_EQ(ComponentFromText(text), nullptr) << what;
+        std::size_t offset = 0;
+        const auto fromPieces = ComponentFromSource([&](char* buffer, std::size_t room) {
+            const std::size_t count = std::min({room, std::size_t{65536}, text.size() - offset});
+            text.copy(buffer, count, offset);
+            offset += count;
+            return std::optional<std::size_t>(count);
+        });
+        EXPECT_EQ(fromPieces, nullptr) << what;
+    }
+
+    TSessionState written;
+    {
+        const TDeviceListLock guard(written.DeviceList());
+        for (int i = 0; i < 20000; ++i) {
+            TBTDevice& device = written.DeviceList().AddDevice("(00:0A:3A:00:" + std::to_string(i) + ")");
+            device.LastSeen = 1133946400 + i;
+            device.SeenCount = 1;
+        }
+    }
+    for (int i = 0; i < 20000; ++i)
+        written.Log.push_back("12/07/05 at 09:06:40: Found new device: (00:0A:3A:00:" + std::to_string(i) +
+                              ")");
+    const std::string text = LockedText(written);
+    ASSERT_GT(text.size(), size / 2);
+    const auto loaded = ComponentFromText(text);
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_TRUE(LockedText(*loaded) == text);
+}
+
 } // namespace
 } // namespace orvelle
