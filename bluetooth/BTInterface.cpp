@@ -10,6 +10,7 @@
 #include "bluetooth/DiscoveryHost.h"
 #include "inventory/SessionState.h"
 
+#include <exception>
 #include <utility>
 
 namespace orvelle {
@@ -39,6 +40,37 @@ TDeviceList& SessionDeviceList() {
         throw EOrvelleError("No session is loaded.");
     return Session->DeviceList();
 }
+
+// Runs steps that must all run although one may fail: keeps the first failure, for Raise to raise
+// once all have run, and traces any later one, which the pass cannot raise as well.
+class TFirstFailure {
+public:
+    template<class TStep>
+    void Run(TStep step) {
+        try {
+            step();
+        } catch (const std::exception& error) {
+            Keep(error.what());
+        } catch (...) {
+            Keep("a failure without a message");
+        }
+    }
+
+    void Raise() const {
+        if (FFailure)
+            std::rethrow_exception(FFailure);
+    }
+
+private:
+    void Keep(const char* message) {
+        if (!FFailure)
+            FFailure = std::current_exception();
+        else
+            ORVELLE_TRACE(1, "BTPerformDiscovery", 509, "ERROR: %s", message);
+    }
+
+    std::exception_ptr FFailure;
+};
 
 struct TSighting {
     bool New = false;
@@ -105,13 +137,18 @@ bool BTPerformDiscovery() {
             TDeviceListLock lock(list);
             sighting = RecordSighting(list, address, result.Name, result.ClassOfDevice);
         }
+        // A failing hand-over (the log hand-over raises when the window cannot save the session) must
+        // not skip the steps after it: the device would go unannounced and unqueried until it has
+        // been away for five minutes. Each step runs; the first failure ends the pass after them.
+        TFirstFailure failure;
         if (sighting.New) {
-            host->LogMessage("Found new device: " + address);
-            host->NewDeviceFound();
+            failure.Run([&] { host->LogMessage("Found new device: " + address); });
+            failure.Run([&] { host->NewDeviceFound(); });
         }
         // The inquiry lookup stays open meanwhile; its next result is read after the query.
         if (sighting.Query)
-            QuerySDP(address);
+            failure.Run([&] { QuerySDP(address); });
+        failure.Raise();
     }
     return true;
 }

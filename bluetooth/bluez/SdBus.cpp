@@ -25,6 +25,26 @@ struct TBusErrorMeaning {
 constexpr TBusErrorMeaning BusErrorMeanings[] = {
     {"org.freedesktop.DBus.Error.ServiceUnknown", leBluetoothServiceMissing},
     {"org.freedesktop.DBus.Error.NameHasNoOwner", leBluetoothServiceMissing},
+    // The daemon is started on demand by the bus (D-Bus activation) where its package installs it so:
+    // when it is not running and cannot be started, the bus answers with why the start failed.
+    {"org.freedesktop.DBus.Error.Spawn.ExecFailed", leBluetoothServiceMissing},
+    {"org.freedesktop.DBus.Error.Spawn.ForkFailed", leBluetoothServiceMissing},
+    {"org.freedesktop.DBus.Error.Spawn.ChildExited", leBluetoothServiceMissing},
+    {"org.freedesktop.DBus.Error.Spawn.ChildSignaled", leBluetoothServiceMissing},
+    {"org.freedesktop.DBus.Error.Spawn.Failed", leBluetoothServiceMissing},
+    {"org.freedesktop.DBus.Error.Spawn.FailedToSetup", leBluetoothServiceMissing},
+    {"org.freedesktop.DBus.Error.Spawn.ConfigInvalid", leBluetoothServiceMissing},
+    {"org.freedesktop.DBus.Error.Spawn.ServiceNotValid", leBluetoothServiceMissing},
+    {"org.freedesktop.DBus.Error.Spawn.ServiceNotFound", leBluetoothServiceMissing},
+    {"org.freedesktop.DBus.Error.Spawn.PermissionsInvalid", leBluetoothServiceMissing},
+    {"org.freedesktop.DBus.Error.Spawn.FileInvalid", leBluetoothServiceMissing},
+    // With systemd the bus has the service manager start the daemon's unit, which fails when the unit
+    // is disabled (its bus alias is missing), masked, broken or refuses to be started this way.
+    {"org.freedesktop.systemd1.NoSuchUnit", leBluetoothServiceMissing},
+    {"org.freedesktop.systemd1.UnitMasked", leBluetoothServiceMissing},
+    {"org.freedesktop.systemd1.LoadFailed", leBluetoothServiceMissing},
+    {"org.freedesktop.systemd1.JobFailed", leBluetoothServiceMissing},
+    {"org.freedesktop.systemd1.OnlyByDependency", leBluetoothServiceMissing},
     {"org.freedesktop.DBus.Error.UnknownObject", leNoAdapter},
     {"org.freedesktop.DBus.Error.UnknownMethod", leNoAdapter},
     {"org.freedesktop.DBus.Error.AccessDenied", lePermissionDenied},

@@ -210,6 +210,57 @@ std::string PlainAddress(std::uint64_t address) {
     return text.substr(1, text.size() - 2);
 }
 
+// Follows the parser's events to know the key of the value being read, so that an error the parser
+// raises in the middle of the text is named by its key as well, for example "devices[2].name".
+class TKeyTracker {
+public:
+    void Note(json::parse_event_t event, const json& parsed) {
+        using enum json::parse_event_t;
+        switch (event) {
+        case object_start:
+        case array_start:
+            FFrames.push_back({event == array_start, {}, 0});
+            break;
+        case key:
+            FFrames.back().Key = parsed.get_ref<const std::string&>();
+            break;
+        case object_end:
+        case array_end:
+            FFrames.pop_back();
+            ElementRead();
+            break;
+        case value:
+            ElementRead();
+            break;
+        }
+    }
+
+    std::string Path() const {
+        std::string path;
+        for (const TFrame& frame : FFrames) {
+            if (frame.Array)
+                path = Item(path, frame.Count);
+            else if (!frame.Key.empty())
+                path = Member(path, frame.Key);
+        }
+        return path;
+    }
+
+private:
+    struct TFrame {
+        bool Array;
+        std::string Key;
+        std::size_t Count; // arrays: the elements read so far, the index of the one being read
+    };
+
+    void ElementRead() {
+        if (!FFrames.empty() && FFrames.back().Array)
+            ++FFrames.back().Count;
+    }
+
+    std::vector<TFrame> FFrames;
+};
+
 ojson SpanJson(const TTimeSpan& span) {
     return ojson::array({span.From, span.To});
 }
@@ -217,11 +268,19 @@ ojson SpanJson(const TTimeSpan& span) {
 } // namespace
 
 TScenario ParseScenario(std::string_view text) {
+    TKeyTracker key;
     json root;
     try {
-        root = json::parse(text);
-    } catch (const json::parse_error& error) {
-        throw EScenarioError(std::string("Scenario is not valid JSON: ") + error.what());
+        root = json::parse(text, [&key](int, json::parse_event_t event, json& parsed) {
+            key.Note(event, parsed);
+            return true;
+        });
+    } catch (const json::out_of_range&) {
+        // A number beyond the range of a double, such as 1e400.
+        Fail(key.Path().empty() ? "the top level" : key.Path(), "number out of range");
+    } catch (const json::exception& error) {
+        throw EScenarioError("Scenario is not valid JSON" + (key.Path().empty() ? "" : " at " + key.Path()) +
+                             ": " + error.what());
     }
     CheckObject(root, "", {"inquiryMillis", "radios", "devices", "faults"});
     TScenario scenario;

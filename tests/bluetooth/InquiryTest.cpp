@@ -28,11 +28,16 @@ public:
 
     // The number of IsTerminated polls answered false before the request arrives; -1 for never.
     int PollsBeforeTermination = -1;
+    // When set, the log hand-over raises it after it is recorded, as the window does when it cannot
+    // save the session.
+    std::string LogFailure;
 
     bool IsTerminated() override { return PollsBeforeTermination >= 0 && FPolls++ >= PollsBeforeTermination; }
     void LogMessage(const std::string& text) override {
         EXPECT_TRUE(LockIsFree(FList)) << "lock held while logging " << text;
         FPlatform.Note("log " + text);
+        if (!LogFailure.empty())
+            throw EOrvelleError(LogFailure);
     }
     void NewDeviceFound() override {
         EXPECT_TRUE(LockIsFree(FList)) << "lock held while announcing a new device";
@@ -356,6 +361,46 @@ TEST_F(InquiryTest, QueryFailureLosesTheRestOfThePass) {
     EXPECT_EQ(std::count(calls.begin(), calls.end(), std::string("InquiryNext")), 1);
     EXPECT_EQ(Snapshot(Session.List(), OrganizerText).SeenCount, 1)
         << "the record was updated before the query";
+}
+
+TEST_F(InquiryTest, FailingLogHandOverStillSoundsAndQueriesThenEndsThePass) {
+    const std::string saveFailure = "Cannot open file /nowhere/Orvelle.dat";
+    Host.LogFailure = saveFailure;
+    Platform->Inquiry = {{Sighting(Organizer, "Organizer", 0x20C)}, {Sighting(Headset, "Headset", 0x240404)}};
+    Platform->Services[OrganizerText] = {0, {{std::string("\x35\x00", 2)}}};
+
+    try {
+        BTPerformDiscovery();
+        ADD_FAILURE() << "the save failure was not raised";
+    } catch (const EOrvelleError& error) {
+        EXPECT_EQ(error.what(), saveFailure);
+    }
+
+    EXPECT_THAT(Platform->Calls(), ElementsAre("InquiryBegin", "InquiryNext",
+                                               std::string("log Found new device: ") + OrganizerText,
+                                               "new device", std::string("ServiceBegin ") + OrganizerText,
+                                               "ServiceNext", "ServiceNext", "ServiceEnd", "InquiryEnd"));
+    EXPECT_EQ(Snapshot(Session.List(), OrganizerText).RawSDPRecords.size(), 1u);
+    EXPECT_EQ(Platform->OpenLookups(), 0);
+}
+
+TEST_F(InquiryTest, FirstFailureOfANewDeviceIsRaisedAndALaterOneTraced) {
+    TTraceCapture trace(1);
+    Host.LogFailure = "Cannot open file /nowhere/Orvelle.dat";
+    Platform->Inquiry = {{Sighting(Organizer, "Organizer", 0x20C)}};
+    Platform->Services[OrganizerText] = {leNetworkDown, {}};
+
+    try {
+        BTPerformDiscovery();
+        ADD_FAILURE() << "no failure raised";
+    } catch (const EOrvelleError& error) {
+        EXPECT_EQ(error.what(), Host.LogFailure);
+    }
+
+    EXPECT_THAT(trace.Text(),
+                HasSubstr("]BTPerformDiscovery:509 ERROR: Unable to fetch service information.\n\n"
+                          "Error: " +
+                          DeadNetwork + "\n"));
 }
 
 TEST_F(InquiryTest, PassWithoutHostOrPlatformIsAFailure) {

@@ -229,6 +229,21 @@ TEST(BlueZPlatformWithoutBus, NoBusMeansNoBluetoothService) {
     rmdir(directory);
 }
 
+// A bus that starts the daemon on demand answers with why the start failed when it cannot: to the
+// operator that is a Bluetooth service that is not running.
+class BlueZActivation : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(BlueZActivation, DaemonThatCannotBeStartedIsAServiceNotRunning) {
+    TPrivateBus bus(GetParam());
+    ASSERT_TRUE(bus.Running());
+    auto platform = CreateBlueZPlatform({.InquiryWindow = 200ms});
+    ExpectInquiryFails(*platform, leBluetoothServiceMissing);
+    ExpectNoRadio(*platform, leBluetoothServiceMissing);
+}
+
+// A daemon that exits at once, and one whose program is missing.
+INSTANTIATE_TEST_SUITE_P(Execs, BlueZActivation, ::testing::Values("/bin/false", "/nonexistent/bluetoothd"));
+
 TEST(BlueZPlatformServices, AddressThatIsNotAnAddressTextIsRefused) {
     auto platform = CreateBlueZPlatform();
     TLookupHandle lookup = 0;

@@ -209,6 +209,24 @@ TEST_F(DiscoveryThreadTest, TerminationDuringAPassStopsAtTheNextResult) {
     EXPECT_EQ(Platform->OpenLookups(), 0);
 }
 
+// The window cannot save the session: the new device is still sounded and queried, and the save
+// failure is logged and backed off from as every failed pass is.
+TEST_F(DiscoveryThreadTest, NewDeviceWhileSavingFailsIsStillSoundedAndQueried) {
+    const std::string saveFailure = "Cannot open file /nowhere/Orvelle.dat";
+    Platform->Inquiry = {{Sighting(Organizer, "Organizer", 0x20C)}};
+    Platform->Services[OrganizerText] = {0, {{std::string("\x35\x00", 2)}}};
+    Window.OnLogLine = [&](const std::string&) { throw EOrvelleError(saveFailure); };
+    TerminateAfterFailures(1);
+
+    RunToTheEnd();
+
+    EXPECT_THAT(Window.Events,
+                ElementsAre(std::string("log Found new device: ") + OrganizerText,
+                            std::string("sound ") + DefaultFoundSound, "list changed", "log " + saveFailure));
+    EXPECT_EQ(Snapshot(Session.List(), OrganizerText).RawSDPRecords.size(), 1u);
+    EXPECT_THAT(Pauses.Pauses(), ElementsAre(5000, 1000));
+}
+
 TEST_F(DiscoveryThreadTest, TerminationDuringTheBackOffWaitsForBothPauses) {
     Platform->InquiryBeginError = leNetworkDown;
     Pauses.Hook = [this](std::chrono::milliseconds pause) {

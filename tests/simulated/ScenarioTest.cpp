@@ -182,6 +182,16 @@ INSTANTIATE_TEST_SUITE_P(
             "RadioDiscoverableAsText",
             R"({"radios": [{"name": "r", "address": "00:1A:7D:DA:71:13", "discoverable": "yes"}]})",
             At + "radios[0].discoverable: expected true or false"},
+        TMalformedCase{"NumberBeyondDouble", Device(R"(, "classOfDevice": 1e400)"),
+                       At + "devices[0].classOfDevice: number out of range"},
+        TMalformedCase{"NumberBeyondDoubleInAPair",
+                       R"({"devices": [{"address": "00:0A:3A:54:12:34", "inRange": [[0, 5], [1, -1e400]]}]})",
+                       At + "devices[0].inRange[1][1]: number out of range"},
+        TMalformedCase{
+            "NumberBeyondDoubleAfterAnObject",
+            R"({"radios": [{"name": "r", "address": "00:1A:7D:DA:71:13"}], "inquiryMillis": 1e999})",
+            At + "inquiryMillis: number out of range"},
+        TMalformedCase{"NumberBeyondDoubleAlone", "1e400", At + "the top level: number out of range"},
         TMalformedCase{
             "RadioManufacturerTooLarge",
             R"({"radios": [{"name": "r", "address": "00:1A:7D:DA:71:13", "manufacturer": 65536}]})",
@@ -192,7 +202,9 @@ TEST(ScenarioTest, TextThatIsNotJsonIsRejected) {
     EXPECT_THAT(ErrorOf("{"), StartsWith("Scenario is not valid JSON: "));
     EXPECT_THAT(
         ErrorOf("{\"devices\": [{\"address\": \"00:0A:3A:54:12:34\", \"inRange\": [], \"name\": \"\xFF\"}]}"),
-        StartsWith("Scenario is not valid JSON: "));
+        StartsWith("Scenario is not valid JSON at devices[0].name: "));
+    EXPECT_THAT(ErrorOf(R"({"devices": [{"address": "00:0A:3A:54:12:34"}, {"inRange": [[0, tru]]}]})"),
+                StartsWith("Scenario is not valid JSON at devices[1].inRange[0][1]: "));
 }
 
 TEST(ScenarioTest, WrittenScenarioReadsBackUnchanged) {
@@ -218,6 +230,7 @@ TEST(ScenarioTest, FilesAreReadAndTheirProblemsNamed) {
     {
         std::ofstream(good) << Example;
         std::ofstream(bad) << R"({"devices": [{"address": "00:0A:3A:54:12:34", "inRange": "always"}]})";
+        std::ofstream(dir.File("huge.json")) << R"({"devices": [{"classOfDevice": 1e400}]})";
     }
     EXPECT_EQ(LoadScenarioFile(good).Devices.size(), 1u);
 
@@ -230,6 +243,8 @@ TEST(ScenarioTest, FilesAreReadAndTheirProblemsNamed) {
         return "no error";
     };
     EXPECT_EQ(errorOf(bad), bad + ": Scenario error at devices[0].inRange: expected an array");
+    EXPECT_EQ(errorOf(dir.File("huge.json")),
+              dir.File("huge.json") + ": Scenario error at devices[0].classOfDevice: number out of range");
     EXPECT_EQ(errorOf(dir.File("missing.json")),
               "Unable to read scenario file " + dir.File("missing.json") + ": No such file or directory");
     EXPECT_THAT(errorOf(dir.File("")), StartsWith("Unable to read scenario file "));

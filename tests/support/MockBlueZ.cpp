@@ -113,18 +113,25 @@ std::string DevicePath(const std::string& adapter, const std::string& address) {
     return path;
 }
 
-TPrivateBus::TPrivateBus() {
+TPrivateBus::TPrivateBus(const std::string& activationExec) {
     char pattern[] = "/tmp/orvelle-bluez-XXXXXX";
     if (!mkdtemp(pattern))
         throw std::runtime_error("mkdtemp failed");
     FDirectory = pattern;
     const std::string socket = FDirectory + "/system_bus_socket";
+    std::string serviceDirectory;
+    if (!activationExec.empty()) {
+        std::filesystem::create_directory(FDirectory + "/services");
+        std::ofstream(FDirectory + "/services/org.bluez.service")
+            << "[D-BUS Service]\nName=org.bluez\nExec=" << activationExec << "\n";
+        serviceDirectory = "<servicedir>" + FDirectory + "/services</servicedir>";
+    }
     std::ofstream(FDirectory + "/bus.conf")
         << "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
            " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
            "<busconfig><type>session</type><listen>unix:path="
-        << socket
-        << "</listen><auth>EXTERNAL</auth><policy context=\"default\"><allow send_destination=\"*\" "
+        << socket << "</listen>" << serviceDirectory
+        << "<auth>EXTERNAL</auth><policy context=\"default\"><allow send_destination=\"*\" "
            "eavesdrop=\"true\"/><allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>\n";
     setenv("DBUS_SYSTEM_BUS_ADDRESS", ("unix:path=" + socket).c_str(), 1);
     FDaemon = Spawn({"dbus-daemon", "--nofork", "--nopidfile", "--config-file=" + FDirectory + "/bus.conf"},

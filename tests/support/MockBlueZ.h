@@ -12,7 +12,9 @@ namespace orvelle::test {
 // A private dbus-daemon; DBUS_SYSTEM_BUS_ADDRESS points to it while it lives.
 class TPrivateBus {
 public:
-    TPrivateBus();
+    // With ACTIVATION_EXEC, the bus starts that program when a client calls the daemon's name that
+    // nobody owns (D-Bus activation), as a distribution's bus does with the installed daemon.
+    explicit TPrivateBus(const std::string& activationExec = {});
     ~TPrivateBus();
     TPrivateBus(const TPrivateBus&) = delete;
     TPrivateBus& operator=(const TPrivateBus&) = delete;
