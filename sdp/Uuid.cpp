@@ -2,6 +2,8 @@
 // protocol names.
 #include "sdp/Uuid.h"
 
+#include "base/HexText.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <utility>
@@ -129,6 +131,35 @@ std::string GuidToText(const TGuid& uuid) {
                   static_cast<unsigned>(uuid.Data1), static_cast<unsigned>(uuid.Data2),
                   static_cast<unsigned>(uuid.Data3), b[0], b[1], b[2], b[3], b[4], b[5], b[6], b[7]);
     return text;
+}
+
+std::optional<TGuid> GuidFromText(std::string_view text) {
+    if (text.size() == 38 && text.front() == '{' && text.back() == '}')
+        text = text.substr(1, 36);
+    if (text.size() != 36)
+        return std::nullopt;
+    // The 32 digits in order, with a hyphen after the 8th, 12th, 16th and 20th.
+    std::array<std::uint8_t, 16> bytes{};
+    std::size_t digits = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (i == 8 || i == 13 || i == 18 || i == 23) {
+            if (text[i] != '-')
+                return std::nullopt;
+            continue;
+        }
+        const int value = HexDigitValue(text[i]);
+        if (value < 0)
+            return std::nullopt;
+        bytes[digits / 2] = static_cast<std::uint8_t>(bytes[digits / 2] << 4 | value);
+        ++digits;
+    }
+    TGuid uuid;
+    uuid.Data1 = static_cast<std::uint32_t>(bytes[0]) << 24 | static_cast<std::uint32_t>(bytes[1]) << 16 |
+                 static_cast<std::uint32_t>(bytes[2]) << 8 | bytes[3];
+    uuid.Data2 = static_cast<std::uint16_t>(bytes[4] << 8 | bytes[5]);
+    uuid.Data3 = static_cast<std::uint16_t>(bytes[6] << 8 | bytes[7]);
+    std::copy(bytes.begin() + 8, bytes.end(), uuid.Data4.begin());
+    return uuid;
 }
 
 } // namespace orvelle

@@ -4,7 +4,9 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
 
 namespace orvelle {
 
@@ -31,5 +33,9 @@ std::string UUIDToName(TGuid uuid);
 
 // The registry form, 38 characters: {XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX} in upper case.
 std::string GuidToText(const TGuid& uuid);
+
+// The UUID of a text in the registry form, or in the same form without braces as BlueZ writes UUIDs;
+// digits of either case. None for any other text.
+std::optional<TGuid> GuidFromText(std::string_view text);
 
 } // namespace orvelle

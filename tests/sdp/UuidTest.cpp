@@ -58,5 +58,29 @@ TEST(ShortUuid, WidensIntoTheBaseUuid) {
     EXPECT_EQ(widened.Data4, (std::array<std::uint8_t, 8>{0x80, 0x00, 0x00, 0x80, 0x5F, 0x9B, 0x34, 0xFB}));
 }
 
+TEST(UuidText, ReadBackInEitherFormAndCase) {
+    const TGuid all{0xFFFFFFFF, 0xABCD, 0xEF01, {0xFE, 0xDC, 0xBA, 0x98, 0x76, 0x54, 0x32, 0x10}};
+    EXPECT_EQ(GuidFromText("{FFFFFFFF-ABCD-EF01-FEDC-BA9876543210}"), all);
+    EXPECT_EQ(GuidFromText("ffffffff-abcd-ef01-fedc-ba9876543210"), all);
+    EXPECT_EQ(GuidFromText("0000180d-0000-1000-8000-00805f9b34fb"), ShortUUIDToGUID(0x180D));
+    for (std::uint32_t value : {0x0u, 0x1101u, 0x12345678u})
+        EXPECT_EQ(GuidFromText(GuidToText(ShortUUIDToGUID(value))), ShortUUIDToGUID(value));
+
+    const char* malformed[] = {
+        "",
+        "180D",
+        "{0000180D-0000-1000-8000-00805F9B34FB",
+        "0000180D-0000-1000-8000-00805F9B34FB}",
+        "(0000180D-0000-1000-8000-00805F9B34FB)",
+        "0000180D00000-1000-8000-00805F9B34FB",
+        "0000180D-0000-1000-8000-00805F9B34FG",
+        "0000180D-0000-1000-8000-00805F9B34F",
+        "{0000180D-0000-1000-8000-00805F9B34FB}0",
+        "+000180D-0000-1000-8000-00805F9B34FB",
+    };
+    for (const char* text : malformed)
+        EXPECT_EQ(GuidFromText(text), std::nullopt) << text;
+}
+
 } // namespace
 } // namespace orvelle
