@@ -2,6 +2,8 @@
 // from the class of device.
 #pragma once
 
+#include "inventory/LowEnergy.h"
+
 #include <cstdint>
 #include <initializer_list>
 #include <optional>
@@ -91,6 +93,21 @@ public:
     std::string RawSDPStream;
     TRawRecordList RawSDPRecords;
     std::string Location;
+
+    // What Low Energy adds (LowEnergy.h). Stored after Location, and only for a device seen over LE,
+    // so that the records of classic devices are stored as before.
+    TTransports Transports;
+    TAddressType AddressType = atPublic;
+    std::int32_t TxPower = NoPowerLevel;
+    std::int32_t Appearance = 0;
+    // Byte texts, one entry per company (ManufacturerDataEntry).
+    std::vector<std::string> ManufacturerData;
+    // The advertised service UUIDs in registry form (GuidToText).
+    std::vector<std::string> ServiceUUIDs;
+    // The signal strength of the latest sighting in dBm, shown but not stored.
+    std::int32_t RSSI = NoPowerLevel;
+
+    bool SeenOverLE() const { return Transports.Has(ltLE); }
 
     std::int32_t MajorClass() const { return FMajorClass; }
     std::int32_t MinorClass() const { return FMinorClass; }

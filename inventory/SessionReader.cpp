@@ -4,6 +4,7 @@
 #include "inventory/LocationLoader.h"
 #include "inventory/SessionFile.h"
 #include "inventory/SessionTokenizer.h"
+#include "sdp/Uuid.h"
 
 #include <climits>
 #include <iterator>
@@ -45,12 +46,23 @@ private:
     std::vector<std::string> ReadStringList();
     std::int32_t ReadInteger();
     bool ReadBoolean();
+    // The value an identifier names, through BY_NAME, which gives none for a name that is no value.
+    template<class ByName>
+    auto ReadNamedValue(ByName&& byName) {
+        const auto value = byName(FTokens.Kind() == tkIdentifier ? FTokens.Identifier() : "");
+        if (!value)
+            Reject();
+        FTokens.Advance();
+        return *value;
+    }
     void ReadNil();
     void SkipIndex();
     void Charge(std::size_t bytes);
     void ReadSessionProperty(TSessionState& state, TLocationLoader& locations, std::string_view path);
     void ReadDeviceList(TDeviceList& list);
     void ReadDeviceProperty(TBTDevice& device, std::string_view path);
+    bool ReadLowEnergyProperty(TBTDevice& device, std::string_view path);
+    TTransports ReadTransports();
 
     TTokenizer FTokens;
     std::string FJoined;
@@ -270,20 +282,57 @@ void TSessionReader::ReadDeviceProperty(TBTDevice& device, std::string_view path
         }
     }
     if (SameText(path, "Type")) {
-        const auto type = DeviceTypeByName(FTokens.Kind() == tkIdentifier ? FTokens.Identifier() : "");
-        if (!type)
-            Reject();
-        device.Type = *type;
-        FTokens.Advance();
+        device.Type = ReadNamedValue(DeviceTypeByName);
     } else if (SameText(path, "MajorClass")) {
         device.SetMajorClass(ReadInteger());
     } else if (SameText(path, "MinorClass")) {
         device.SetMinorClass(ReadInteger());
     } else if (SameText(path, "RawSDPRecords.Strings")) {
         device.RawSDPRecords = ReadStringList();
-    } else {
+    } else if (!ReadLowEnergyProperty(device, path)) {
         Reject();
     }
+}
+
+// The properties that Low Energy adds; false for a path that is none of them.
+bool TSessionReader::ReadLowEnergyProperty(TBTDevice& device, std::string_view path) {
+    if (SameText(path, "Transports")) {
+        device.Transports = ReadTransports();
+    } else if (SameText(path, "AddressType")) {
+        device.AddressType = ReadNamedValue(StoredAddressTypeByName);
+    } else if (SameText(path, "TxPower")) {
+        device.TxPower = ReadInteger();
+    } else if (SameText(path, "Appearance")) {
+        device.Appearance = ReadInteger();
+    } else if (SameText(path, "ManufacturerData.Strings")) {
+        device.ManufacturerData = ReadStringList();
+        for (const std::string& entry : device.ManufacturerData) {
+            if (!ManufacturerCompany(entry))
+                Reject();
+        }
+    } else if (SameText(path, "ServiceUUIDs.Strings")) {
+        device.ServiceUUIDs = ReadStringList();
+        for (const std::string& uuid : device.ServiceUUIDs) {
+            if (!GuidFromText(uuid))
+                Reject();
+        }
+    } else {
+        return false;
+    }
+    return true;
+}
+
+// "[" transport names separated by "," "]".
+TTransports TSessionReader::ReadTransports() {
+    Expect('[');
+    TTransports transports;
+    while (!FTokens.IsSymbol(']')) {
+        if (!transports.Empty())
+            Expect(',');
+        transports.Include(ReadNamedValue(TransportByName));
+    }
+    FTokens.Advance();
+    return transports;
 }
 
 // The state READ makes, or none for every rejection, the lack of memory included.

@@ -155,6 +155,32 @@ void TTextWriter::StringList(const std::vector<std::string>& entries) {
     FOutput += ')';
 }
 
+// The properties that Low Energy adds, each left out at its construction value.
+void WriteLowEnergy(TTextWriter& writer, const TBTDevice& device) {
+    writer.Property("Transports", [&] {
+        writer.Raw("[");
+        const char* separator = "";
+        for (TTransport transport : AllTransports) {
+            if (device.Transports.Has(transport)) {
+                writer.Raw(separator);
+                writer.Raw(TransportName(transport));
+                separator = ", ";
+            }
+        }
+        writer.Raw("]");
+    });
+    if (device.AddressType != atPublic)
+        writer.Property("AddressType", [&] { writer.Raw(AddressTypeName(device.AddressType)); });
+    if (device.TxPower != NoPowerLevel)
+        writer.Property("TxPower", [&] { writer.Integer(device.TxPower); });
+    if (device.Appearance != 0)
+        writer.Property("Appearance", [&] { writer.Integer(device.Appearance); });
+    if (!device.ManufacturerData.empty())
+        writer.Property("ManufacturerData.Strings", [&] { writer.StringList(device.ManufacturerData); });
+    if (!device.ServiceUUIDs.empty())
+        writer.Property("ServiceUUIDs.Strings", [&] { writer.StringList(device.ServiceUUIDs); });
+}
+
 void WriteDevice(TTextWriter& writer, const TBTDevice& device) {
     const auto text = [&writer](std::string_view name, const std::string& value) {
         if (!value.empty())
@@ -178,12 +204,17 @@ void WriteDevice(TTextWriter& writer, const TBTDevice& device) {
     if (!device.RawSDPRecords.empty())
         writer.Property("RawSDPRecords.Strings", [&] { writer.StringList(device.RawSDPRecords.Items()); });
     text("Location", device.Location);
+    if (device.SeenOverLE())
+        WriteLowEnergy(writer, device);
 }
 
 void WriteDeviceList(TTextWriter& writer, const TDeviceList& list) {
     writer.Raw("<");
     writer.Deeper();
     for (int i = 0; i < list.Count(); ++i) {
+        // Devices with a private address are gone once they stop advertising: never stored.
+        if (IsPrivateAddress(list.GetDevice(i).AddressType))
+            continue;
         writer.LineBreak();
         writer.Raw("item");
         writer.LineEnd();
@@ -214,6 +245,8 @@ std::size_t EstimatedSize(const TSessionState& state) {
         add(device.Location);
         add(device.RawSDPStream);
         std::for_each(device.RawSDPRecords.begin(), device.RawSDPRecords.end(), add);
+        std::for_each(device.ManufacturerData.begin(), device.ManufacturerData.end(), add);
+        std::for_each(device.ServiceUUIDs.begin(), device.ServiceUUIDs.end(), add);
     }
     return size;
 }
