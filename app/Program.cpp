@@ -44,8 +44,13 @@ std::shared_ptr<TBluetoothPlatform> ChosenPlatform(const TCommandLine& commandLi
     return std::make_shared<TSimulatedRadio>(DemoScenario());
 }
 
-// Closes the open modal boxes, then the main window, as the Exit command would.
+// Closes the open modal boxes, then the main window, as the Exit command would. Nobody may be there to
+// click away an error box, so from now on a failure (of the closing saves above all) is reported on
+// standard error and the program ends all the same.
 void CloseLikeExit(TMainForm& mainForm) {
+    mainForm.SetErrorDisplay([](const QString& message) {
+        std::fprintf(stderr, "orvelle: %s\n", message.toLocal8Bit().constData());
+    });
     while (QWidget* modal = QApplication::activeModalWidget()) {
         modal->close();
         if (QApplication::activeModalWidget() == modal)

@@ -20,7 +20,8 @@ std::string ComponentToText(const TSessionState& state);
 // in memory as a whole. The caller holds the device list's lock.
 void WriteComponent(const TSessionState& state, const TByteSink& sink);
 
-// A new state decoded from TEXT, or none when the text is malformed in any way.
+// A new state decoded from TEXT, or none when the text is malformed in any way or would make the state
+// take more than eight times its size in memory, and 16 MB besides.
 std::unique_ptr<TSessionState> ComponentFromText(std::string_view text);
 
 // Takes the next piece of a text into BUFFER (at most SIZE bytes): the number of bytes, 0 at the end
@@ -34,7 +35,8 @@ std::unique_ptr<TSessionState> ComponentFromSource(const TByteSource& source);
 // Writes STATE's text to PATH, replacing the file as a whole (temporary file, flush to disk, rename).
 // Takes the device list's lock while the text is made. Raises EOrvelleError "Unable to create file: "
 // + PATH when a missing file cannot be created and "Cannot open file PATH" when an existing one cannot
-// be written (a read-only file included); the file is then untouched.
+// be written (a read-only file included), and the other failures of ReplaceFile; the file is then
+// untouched.
 void SaveComponentToFile(TSessionState& state, const std::string& path);
 
 // The state stored at PATH, or none when the file is missing, unreadable or malformed.

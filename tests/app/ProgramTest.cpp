@@ -8,6 +8,7 @@
 #include "windows/main/FoundSound.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -199,6 +200,37 @@ TEST_F(ProgramRunTest, ScansAScenarioAndSavesEverythingWhenTerminated) {
     EXPECT_TRUE(saved->HideInactive);
     EXPECT_EQ(saved->Location(), "Lab");
     EXPECT_EQ(saved->LocationList, std::vector<std::string>{"Lab"});
+}
+
+// SIGTERM ends the program even when its closing saves fail: the failure goes to standard error, since
+// nobody may be there to click an error box away.
+TEST_F(ProgramRunTest, TerminationWhileSavingFailsReportsOnStandardErrorAndEnds) {
+    WriteFile(QStringLiteral("scenario.json"), R"({
+        "devices": [{ "address": "00:0A:3A:54:12:34", "name": "Organizer", "classOfDevice": 276,
+                      "inRange": [[0, 1000]] }]
+    })");
+    QProcess process;
+    Start(process, {QStringLiteral("--simulate=") + FDirectory.filePath(QStringLiteral("scenario.json")),
+                    QStringLiteral("--session=") + SessionFile()});
+    // A found device is logged from the event loop, so the window is up and takes the signal.
+    QByteArray saved;
+    for (int i = 0; i < 400 && !saved.contains("Found new device"); ++i) {
+        QThread::msleep(50);
+        QFile file(SessionFile());
+        saved = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+    ASSERT_TRUE(saved.contains("Found new device")) << "the program found no device";
+    // From now on every save fails: the session path names a directory.
+    ASSERT_TRUE(QFile::remove(SessionFile()));
+    ASSERT_TRUE(QDir(FDirectory.path()).mkdir(QStringLiteral("Orvelle.dat")));
+    process.terminate();
+    ASSERT_TRUE(process.waitForFinished(20000)) << "the program waits for a click";
+    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(process.exitCode(), 0);
+    const QByteArray error = process.readAllStandardError();
+    EXPECT_TRUE(
+        error.contains("orvelle: Cannot open file " + SessionFile().toLocal8Bit() + ": not a regular file"))
+        << error.toStdString();
 }
 
 TEST_F(ProgramRunTest, BadInquirySecondsStopsTheProgramWithStatusTwoAndWritesNothing) {
