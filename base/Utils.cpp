@@ -26,19 +26,38 @@ std::int32_t SystemClock() {
     return static_cast<std::int32_t>(std::time(nullptr));
 }
 
+std::tm LocalTime(std::int32_t time) {
+    const std::time_t value = time;
+    std::tm local{};
+    localtime_r(&value, &local);
+    return local;
+}
+
 } // namespace
 
 std::string TimeText(std::int32_t time) {
     if (time == 0)
         return {};
-    const std::time_t value = time;
-    std::tm local{};
-    localtime_r(&value, &local);
+    const std::tm local = LocalTime(time);
     // "%D at %T", spelled out: the two-digit year is the intended form.
     char text[200];
     const int length =
         std::snprintf(text, sizeof text, "%02d/%02d/%02d at %02d:%02d:%02d", local.tm_mon + 1, local.tm_mday,
                       local.tm_year % 100, local.tm_hour, local.tm_min, local.tm_sec);
+    return std::string(text, static_cast<std::size_t>(length));
+}
+
+std::string IsoTimeText(std::int32_t time) {
+    if (time == 0)
+        return {};
+    const std::tm local = LocalTime(time);
+    const long offset = local.tm_gmtoff / 60;
+    const long magnitude = offset < 0 ? -offset : offset;
+    char text[64];
+    const int length =
+        std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d%c%02ld:%02ld", local.tm_year + 1900,
+                      local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec,
+                      offset < 0 ? '-' : '+', magnitude / 60, magnitude % 60);
     return std::string(text, static_cast<std::size_t>(length));
 }
 

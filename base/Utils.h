@@ -14,6 +14,10 @@ namespace orvelle {
 // 0 gives the empty text.
 std::string TimeText(std::int32_t time);
 
+// TIME (seconds since 1970) as an ISO 8601 local time with its offset from UTC, for example
+// "2005-12-07T10:06:40+01:00"; 0 gives the empty text.
+std::string IsoTimeText(std::int32_t time);
+
 // The directory of the running program file, ending with '/'.
 std::string ProgramDirectory();
 

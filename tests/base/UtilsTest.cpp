@@ -46,6 +46,20 @@ TEST_F(TimeTextTest, FormatsLocalTimeAsMonthDayYearAtTime) {
         EXPECT_EQ(TimeText(time), text) << time;
 }
 
+TEST_F(TimeTextTest, IsoTimeTextGivesTheLocalTimeWithItsOffset) {
+    EXPECT_EQ(IsoTimeText(1133946400), "2005-12-07T09:06:40+00:00");
+    EXPECT_EQ(IsoTimeText(0), "");
+    const std::pair<const char*, const char*> zones[] = {
+        {"EST5EDT,M3.2.0,M11.1.0", "2005-12-07T04:06:40-05:00"},
+        {"IST-5:30", "2005-12-07T14:36:40+05:30"},
+    };
+    for (const auto& [zone, text] : zones) {
+        setenv("TZ", zone, 1);
+        tzset();
+        EXPECT_EQ(IsoTimeText(1133946400), text) << zone;
+    }
+}
+
 TEST(ProgramDirectory, IsTheDirectoryOfTheRunningProgram) {
     const std::string directory = ProgramDirectory();
     ASSERT_FALSE(directory.empty());
