@@ -23,6 +23,7 @@
 #include "windows/main/MainForm.h"
 
 #include <QApplication>
+#include <QSettings>
 
 #include <chrono>
 #include <clocale>
@@ -133,11 +134,16 @@ int RunWindows(std::vector<std::string>& toolkitArguments) {
         auto about = std::make_unique<TAboutForm>(mainForm.get());
         deviceDetails->SetDeviceDataChanged([form = mainForm.get()] { form->DeviceDataChanged(); });
         mainForm->SetWindows(radioInfo.get(), deviceDetails.get(), chooseLocation.get(), about.get());
+        // The window's place and sizes, in $XDG_CONFIG_HOME/orvelle/orvelle.ini.
+        QSettings viewSettings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("orvelle"),
+                               QStringLiteral("orvelle"));
+        mainForm->RestoreViewSettings(viewSettings);
 
         openForm = mainForm.get();
         mainForm->show();
         QApplication::exec();
         openForm = nullptr;
+        mainForm->SaveViewSettings(viewSettings);
     } catch (const std::exception& failure) {
         return StartFailed(CodePageToQString(failure.what()));
     } catch (...) {
