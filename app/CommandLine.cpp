@@ -1,6 +1,9 @@
-// Parsing of the program's own options; everything else is left to the toolkit.
+// Parsing of the program's own options; the toolkit's options (one dash) are left to the toolkit,
+// and anything else is a usage error.
 #include "app/CommandLine.h"
 
+#include <algorithm>
+#include <array>
 #include <charconv>
 #include <string_view>
 
@@ -34,14 +37,40 @@ std::optional<int> InquirySeconds(std::string_view text) {
     return seconds;
 }
 
+// The toolkit's options that take the next argument as their value.
+constexpr std::array<std::string_view, 13> ToolkitOptionsWithValue{"-platform",
+                                                                   "-platformpluginpath",
+                                                                   "-platformtheme",
+                                                                   "-plugin",
+                                                                   "-qwindowgeometry",
+                                                                   "-qwindowicon",
+                                                                   "-qwindowtitle",
+                                                                   "-style",
+                                                                   "-stylesheet",
+                                                                   "-display",
+                                                                   "-geometry",
+                                                                   "-title",
+                                                                   "-name"};
+
 } // namespace
 
 TCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
     TCommandLine result;
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         const std::string& argument = arguments[i];
-        if (i == 0 || argument.rfind("--", 0) != 0) {
+        if (i == 0) {
             result.Remaining.push_back(argument);
+        } else if (argument == "-h") {
+            result.Help = true;
+        } else if (argument.size() > 1 && argument[0] == '-' && argument[1] != '-') {
+            // The toolkit's own options; those it does not know are refused once it has read them.
+            result.Remaining.push_back(argument);
+            if (std::find(ToolkitOptionsWithValue.begin(), ToolkitOptionsWithValue.end(), argument) !=
+                    ToolkitOptionsWithValue.end() &&
+                i + 1 < arguments.size())
+                result.Remaining.push_back(arguments[++i]);
+        } else if (argument.rfind("--", 0) != 0) {
+            result.Error = "unexpected argument " + argument;
         } else if (argument == "--help") {
             result.Help = true;
         } else if (argument == "--version") {
@@ -74,19 +103,26 @@ TCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
     return result;
 }
 
-std::string UsageText() {
+std::string UsageText(const std::string& defaultSessionFile) {
     return "Usage: orvelle [OPTION]...\n"
            "Scan for Bluetooth devices and keep an inventory of every device seen.\n"
            "\n"
            "  --simulate         scan the simulated radio with the built-in demo scenario\n"
            "  --simulate=FILE    scan the simulated radio with the scenario FILE (JSON)\n"
-           "  --session=PATH     keep the session in PATH (default: Orvelle.dat beside the program)\n"
+           "  --session=PATH     keep the session in PATH instead of the default file\n"
            "  --inquiry-seconds=N\n"
            "                     listen N seconds (1-3600, default 12) in each pass over the adapter\n"
-           "  --help             show this help and exit\n"
+           "  -h, --help         show this help and exit\n"
            "  --version          show the version and exit\n"
            "\n"
-           "Without --simulate the computer's own Bluetooth adapter is scanned.\n";
+           "Without --simulate the computer's own Bluetooth adapter is scanned.\n"
+           "\n"
+           "Session file without --session: " +
+           defaultSessionFile +
+           "\n"
+           "  (Orvelle.dat beside the program in a build tree or a portable copy; for an\n"
+           "  installed program $XDG_DATA_HOME/orvelle/Orvelle.dat, by default\n"
+           "  ~/.local/share/orvelle/Orvelle.dat)\n";
 }
 
 std::string VersionText() {

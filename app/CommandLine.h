@@ -20,14 +20,15 @@ struct TCommandLine {
     bool Version = false;
     // Set when the command line is wrong; the program then prints it with the usage and exits with 2.
     std::string Error;
-    // The arguments that are not the program's own (the toolkit's options such as -platform), with
-    // the program name first.
+    // The arguments that are not the program's own (the toolkit's options such as -platform, which
+    // begin with one dash), with the program name first. Any other argument is an error.
     std::vector<std::string> Remaining;
 };
 
 TCommandLine ParseCommandLine(const std::vector<std::string>& arguments);
 
-std::string UsageText();
+// The help text, which names DEFAULTSESSIONFILE as the session file used without --session.
+std::string UsageText(const std::string& defaultSessionFile);
 std::string VersionText();
 
 } // namespace orvelle

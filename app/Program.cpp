@@ -1,11 +1,13 @@
 // Start-up in the order the program has always used: trace configuration, the application and its
-// title, the windows in order, the event loop; a failure that escapes is shown, and the program
-// then ends normally.
+// title, the windows in order, the event loop. A failure that escapes start-up is reported on
+// standard error and in a box, and ends the program with status 1; so does a display that cannot be
+// opened, without the box.
 #include "app/Program.h"
 
 #include "app/CommandLine.h"
 #include "app/CrashHandler.h"
 #include "app/TerminationSignals.h"
+#include "base/Utils.h"
 #include "bluetooth/bluez/BlueZPlatform.h"
 #include "bluetooth/simulated/DemoScenario.h"
 #include "bluetooth/simulated/SimulatedRadio.h"
@@ -21,9 +23,12 @@
 #include "windows/main/MainForm.h"
 
 #include <QApplication>
+#include <QSettings>
 
 #include <chrono>
+#include <clocale>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -42,6 +47,43 @@ std::shared_ptr<TBluetoothPlatform> ChosenPlatform(const TCommandLine& commandLi
     if (commandLine.ScenarioFile)
         return std::make_shared<TSimulatedRadio>(LoadScenarioFile(*commandLine.ScenarioFile));
     return std::make_shared<TSimulatedRadio>(DemoScenario());
+}
+
+QtMessageHandler ToolkitMessageHandler = nullptr;
+
+// The toolkit ends the process with a fatal message and an abort when it cannot open the display;
+// the program says why instead, and ends with status 1.
+void DisplayMessageHandler(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+    if (type != QtFatalMsg) {
+        if (ToolkitMessageHandler)
+            ToolkitMessageHandler(type, context, message);
+        return;
+    }
+    const bool noDisplay =
+        qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+    std::fprintf(stderr, "orvelle: %s\n%s\n",
+                 noDisplay ? "No display: neither DISPLAY nor WAYLAND_DISPLAY is set. Start Orvelle in a "
+                             "desktop session."
+                           : "The display could not be opened.",
+                 message.toLocal8Bit().constData());
+    std::fflush(stderr);
+    std::_Exit(1);
+}
+
+// A failure that stopped the start: on standard error, and in a box where someone can see it (not on
+// the platforms without a screen).
+int StartFailed(const QString& message) {
+    std::fprintf(stderr, "orvelle: %s\n", message.toLocal8Bit().constData());
+    const QString platform = QGuiApplication::platformName();
+    if (platform != QStringLiteral("offscreen") && platform != QStringLiteral("minimal"))
+        ShowException(nullptr, message);
+    return 1;
+}
+
+// The directory part of PATH, or the empty text when it names no directory.
+std::string DirectoryOf(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
 
 // Closes the open modal boxes, then the main window, as the Exit command would. Nobody may be there to
@@ -65,7 +107,9 @@ int RunWindows(std::vector<std::string>& toolkitArguments) {
         arguments.push_back(argument.data());
     arguments.push_back(nullptr);
     int argumentCount = static_cast<int>(toolkitArguments.size());
+    ToolkitMessageHandler = qInstallMessageHandler(DisplayMessageHandler);
     QApplication application(argumentCount, arguments.data());
+    qInstallMessageHandler(ToolkitMessageHandler);
     if (argumentCount > 1) {
         std::fprintf(stderr, "orvelle: unknown argument %s\nTry 'orvelle --help'.\n", arguments[1]);
         return 2;
@@ -76,6 +120,9 @@ int RunWindows(std::vector<std::string>& toolkitArguments) {
     QApplication::setWindowIcon(ProgramIcon());
 
     try {
+        // The user's data directory is made at the first start.
+        if (const std::string directory = DirectoryOf(SessionFileName()); !directory.empty())
+            CreateDirectories(directory);
         // SIGINT and SIGTERM close the window once the event loop runs. The handler stays installed
         // until every window is gone, so that a second signal during the closing save does nothing
         // instead of killing the process before the session is written.
@@ -92,15 +139,20 @@ int RunWindows(std::vector<std::string>& toolkitArguments) {
         auto about = std::make_unique<TAboutForm>(mainForm.get());
         deviceDetails->SetDeviceDataChanged([form = mainForm.get()] { form->DeviceDataChanged(); });
         mainForm->SetWindows(radioInfo.get(), deviceDetails.get(), chooseLocation.get(), about.get());
+        // The window's place and sizes, in $XDG_CONFIG_HOME/orvelle/orvelle.ini.
+        QSettings viewSettings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("orvelle"),
+                               QStringLiteral("orvelle"));
+        mainForm->RestoreViewSettings(viewSettings);
 
         openForm = mainForm.get();
         mainForm->show();
         QApplication::exec();
         openForm = nullptr;
+        mainForm->SaveViewSettings(viewSettings);
     } catch (const std::exception& failure) {
-        ShowException(nullptr, CodePageToQString(failure.what()));
+        return StartFailed(CodePageToQString(failure.what()));
     } catch (...) {
-        ShowException(nullptr, QString());
+        return StartFailed(QStringLiteral("Unknown failure at start."));
     }
     return 0;
 }
@@ -108,13 +160,15 @@ int RunWindows(std::vector<std::string>& toolkitArguments) {
 } // namespace
 
 int RunProgram(int argc, char** argv) {
+    // The name and location sorts collate in the user's locale.
+    std::setlocale(LC_ALL, "");
     const TCommandLine commandLine = ParseCommandLine(std::vector<std::string>(argv, argv + argc));
     if (!commandLine.Error.empty()) {
         std::fprintf(stderr, "orvelle: %s\nTry 'orvelle --help'.\n", commandLine.Error.c_str());
         return 2;
     }
     if (commandLine.Help) {
-        std::fputs(UsageText().c_str(), stdout);
+        std::fputs(UsageText(DefaultSessionFileName()).c_str(), stdout);
         return 0;
     }
     if (commandLine.Version) {
@@ -132,8 +186,7 @@ int RunProgram(int argc, char** argv) {
     }
 
     TraceLoadConfiguration("trace.conf");
-    if (commandLine.SessionFile)
-        SetSessionFileName(*commandLine.SessionFile);
+    SetSessionFileName(commandLine.SessionFile ? *commandLine.SessionFile : DefaultSessionFileName());
     InstallCrashHandler(CrashReportPath(SessionFileName()));
     SetPlatform(platform);
 

@@ -57,6 +57,8 @@ int Run(int argc, char** argv) {
     const QDir output(QString::fromLocal8Bit(argv[2]));
     TSimulatedRadio radio(scenario);
 
+    // The about window names the session file: the one an installed program gives a user.
+    SetSessionFileName("/home/user/.local/share/orvelle/Orvelle.dat");
     TSessionState session;
     session.LocationList = {"Lab", "Office", "Reception", "Warehouse"};
     session.SetLocation("Office");

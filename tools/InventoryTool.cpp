@@ -5,8 +5,10 @@
 #include "base/CodePage.h"
 #include "base/Errors.h"
 #include "inventory/SessionFile.h"
-#include "tools/DeviceTable.h"
+#include "views/DeviceTable.h"
 
+#include <cctype>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
@@ -21,13 +23,53 @@ constexpr const char* Usage =
     "  rewrite IN OUT             load IN and save it to OUT with the program's writer\n"
     "  list FILE [--csv|--json]   one row per device\n"
     "  sdp FILE ADDRESS           the SDP text of the device with that address\n"
-    "  services FILE ADDRESS      the advertised services of that device, one a line\n";
+    "  services FILE ADDRESS      the advertised services of that device, one a line\n"
+    "  --version                  the tool's version\n"
+    "ADDRESS is six hexadecimal bytes, with or without parentheses, in either letter case, joined\n"
+    "by ':' or '-': (00:0A:3A:54:12:34), 00-0a-3a-54-12-34.\n";
 
-// A session file loaded for one command, or the failure already reported.
+// ADDRESS in the stored form "(00:0A:3A:54:12:34)" when it is six hexadecimal bytes in a common form:
+// with or without parentheses, either letter case, ':' or '-' between the bytes. Anything else is
+// looked up as given.
+std::string StoredAddress(const std::string& address) {
+    std::string_view text = address;
+    if (text.size() >= 2 && text.front() == '(' && text.back() == ')')
+        text = text.substr(1, text.size() - 2);
+    constexpr std::size_t Length = 6 * 3 - 1;
+    if (text.size() != Length)
+        return address;
+    std::string stored = "(";
+    for (std::size_t i = 0; i < Length; ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (i % 3 == 2) {
+            if (c != ':' && c != '-')
+                return address;
+            stored += ':';
+        } else {
+            if (!std::isxdigit(c))
+                return address;
+            stored += static_cast<char>(std::toupper(c));
+        }
+    }
+    return stored + ')';
+}
+
+// "1 device", "2 devices".
+std::string Counted(std::size_t count, const std::string& noun) {
+    return std::to_string(count) + ' ' + noun + (count == 1 ? "" : "s");
+}
+
+// A session file loaded for one command, or the failure already reported: a file that is not there,
+// or one that was rejected.
 std::unique_ptr<TSessionState> Load(const std::string& path, std::ostream& err) {
+    std::error_code error;
+    if (!std::filesystem::exists(path, error)) {
+        err << "No such file: " << path << '\n';
+        return nullptr;
+    }
     auto state = LoadComponentFromFile(path);
     if (!state)
-        err << "Rejected session file: " << path << " (missing, unreadable or malformed)\n";
+        err << "Rejected session file: " << path << " (unreadable or malformed)\n";
     return state;
 }
 
@@ -35,13 +77,13 @@ int Check(const std::vector<std::string>& arguments, std::ostream& out, std::ost
     const auto state = Load(arguments[0], err);
     if (!state)
         return tsFailure;
-    int devices = 0;
+    std::size_t devices = 0;
     {
         const TDeviceListLock guard(state->DeviceList());
-        devices = state->DeviceList().Count();
+        devices = static_cast<std::size_t>(state->DeviceList().Count());
     }
-    out << devices << " devices, " << state->Log.size() << " log lines, " << state->LocationList.size()
-        << " locations\n";
+    out << Counted(devices, "device") << ", " << Counted(state->Log.size(), "log line") << ", "
+        << Counted(state->LocationList.size(), "location") << '\n';
     return tsSuccess;
 }
 
@@ -82,14 +124,15 @@ int List(const std::vector<std::string>& arguments, std::ostream& out, std::ostr
     return tsSuccess;
 }
 
-// Runs SHOW on the device with the address in ARGUMENTS[1] (given in UTF-8), under the list's lock.
+// Runs SHOW on the device with the address in ARGUMENTS[1] (given in UTF-8, in any form that
+// StoredAddress knows), under the list's lock.
 int WithDevice(const std::vector<std::string>& arguments, std::ostream& err,
                const std::function<void(TBTDevice&)>& show) {
     const auto state = Load(arguments[0], err);
     if (!state)
         return tsFailure;
     const TDeviceListLock guard(state->DeviceList());
-    TBTDevice* device = state->DeviceList().FindDevice(Utf8ToCodePage(arguments[1]));
+    TBTDevice* device = state->DeviceList().FindDevice(Utf8ToCodePage(StoredAddress(arguments[1])));
     if (device == nullptr) {
         err << "No device with the address " << arguments[1] << " in " << arguments[0] << '\n';
         return tsFailure;
@@ -132,6 +175,10 @@ int RunInventoryTool(const std::vector<std::string>& arguments, std::ostream& ou
     };
     if (!arguments.empty() && (arguments[0] == "--help" || arguments[0] == "-h")) {
         out << Usage;
+        return tsSuccess;
+    }
+    if (arguments.size() == 1 && arguments[0] == "--version") {
+        out << "orvelle-inventory " ORVELLE_VERSION "\n";
         return tsSuccess;
     }
     const auto command = arguments.empty() ? commands.end() : commands.find(arguments[0]);

@@ -1,6 +1,8 @@
-// The about window: the program's title, a notice line and the version read from the program file.
+// The about window: the program's title, a notice line, the version read from the program file and
+// the session file in use.
 #include "windows/AboutForm.h"
 
+#include "inventory/SessionState.h"
 #include "resources/Images.h"
 #include "windows/DisplayText.h"
 #include "windows/VersionInfo.h"
@@ -17,7 +19,8 @@ std::string GetVersionText() {
     return GetVersionText("/proc/self/exe");
 }
 
-TAboutForm::TAboutForm(QWidget* parent) : TModalForm(parent), FVersion(new QLabel(this)) {
+TAboutForm::TAboutForm(QWidget* parent)
+    : TModalForm(parent), FVersion(new QLabel(this)), FSessionFile(new QLabel(this)) {
     setObjectName(QStringLiteral("AboutForm"));
     setWindowTitle(QStringLiteral("About"));
     QPalette white = palette();
@@ -48,6 +51,12 @@ TAboutForm::TAboutForm(QWidget* parent) : TModalForm(parent), FVersion(new QLabe
     FVersion->setObjectName(QStringLiteral("Version"));
     FVersion->setTextFormat(Qt::PlainText);
 
+    FSessionFile->setObjectName(QStringLiteral("SessionFile"));
+    FSessionFile->setTextFormat(Qt::PlainText);
+    FSessionFile->setWordWrap(true);
+    FSessionFile->setFixedWidth(260);
+    FSessionFile->setTextInteractionFlags(Qt::TextSelectableByMouse);
+
     QPushButton* closeButton = NewCloseButton("Button1");
 
     auto* layout = new QGridLayout(this);
@@ -57,11 +66,17 @@ TAboutForm::TAboutForm(QWidget* parent) : TModalForm(parent), FVersion(new QLabe
     layout->addWidget(title, 0, 1);
     layout->addWidget(notice, 1, 1);
     layout->addWidget(FVersion, 2, 1);
-    layout->addWidget(closeButton, 3, 0, 1, 2, Qt::AlignRight);
+    layout->addWidget(FSessionFile, 3, 1);
+    layout->addWidget(closeButton, 4, 0, 1, 2, Qt::AlignRight);
 }
 
 void TAboutForm::FormShow() {
     FVersion->setText(QStringLiteral("Version: ") + CodePageToQString(GetVersionText()));
+    // A file name breaks at its slashes, so that a long one wraps instead of widening the window.
+    const QString file = QString::fromLocal8Bit(SessionFileName());
+    FSessionFile->setText(QStringLiteral("Session file: ") +
+                          QString(file).replace(QLatin1Char('/'), QStringLiteral("/\u200B")));
+    FSessionFile->setToolTip(file);
 }
 
 } // namespace orvelle

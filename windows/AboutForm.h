@@ -20,11 +20,12 @@ class TAboutForm : public TModalForm {
 public:
     explicit TAboutForm(QWidget* parent = nullptr);
 
-    // Sets the version label to "Version: " and the version text.
+    // Sets the version label to "Version: " and the version text, and names the session file.
     void FormShow() override;
 
 private:
     QLabel* FVersion;
+    QLabel* FSessionFile;
 };
 
 } // namespace orvelle

@@ -20,6 +20,13 @@
 
 namespace orvelle {
 
+namespace {
+
+// The widest a name, address or location is shown; the raw records' page is about as wide.
+constexpr int ValueWidth = 380;
+
+} // namespace
+
 TDeviceDetailsForm::TDeviceDetailsForm(TSessionState& session, TChooseLocationForm& chooseLocation,
                                        QWidget* parent)
     : TModalForm(parent), FSession(session), FChooseLocation(chooseLocation) {
@@ -95,7 +102,8 @@ void TDeviceDetailsForm::SetDeviceDataChanged(std::function<void()> callback) {
 void TDeviceDetailsForm::Clear() {
     FName->clear();
     FDeviceAddress->clear();
-    FLocation->clear();
+    SetCutText(FLocation, QString(), ValueWidth);
+    FLocationText.clear();
     FSDPMemo->clear();
     FServiceList->clear();
 }
@@ -108,9 +116,10 @@ void TDeviceDetailsForm::FormShow() {
     FLocationButton->setEnabled(device != nullptr);
     if (device == nullptr)
         return;
-    FName->setText(CodePageToQString(device->Name));
-    FDeviceAddress->setText(CodePageToQString(device->Address));
-    FLocation->setText(CodePageToQString(device->Location));
+    SetCutText(FName, CodePageToQString(device->Name), ValueWidth);
+    SetCutText(FDeviceAddress, CodePageToQString(device->Address), ValueWidth);
+    FLocationText = CodePageToQString(device->Location);
+    SetCutText(FLocation, FLocationText, ValueWidth);
     FSDPMemo->setPlainText(CodePageToQString(device->SDPText()));
     for (const std::string& service : device->AdvertisedServices())
         FServiceList->addItem(CodePageToQString(service));
@@ -121,7 +130,7 @@ void TDeviceDetailsForm::LocationButtonClick() {
         return;
     const std::string chosen = FChooseLocation.ChosenLocation;
     // Byte for byte against what the window shows: letter case counts.
-    if (chosen == QStringToCodePage(FLocation->text()))
+    if (chosen == QStringToCodePage(FLocationText))
         return;
     {
         TDeviceListLock lock(FSession.DeviceList());
@@ -132,7 +141,8 @@ void TDeviceDetailsForm::LocationButtonClick() {
     }
     if (FDeviceDataChanged)
         FDeviceDataChanged();
-    FLocation->setText(CodePageToQString(chosen));
+    FLocationText = CodePageToQString(chosen);
+    SetCutText(FLocation, FLocationText, ValueWidth);
 }
 
 } // namespace orvelle

@@ -51,6 +51,8 @@ private:
     QTabWidget* FPageControl;
     QToolButton* FLocationButton;
     QLabel* FLocation;
+    // The location as stored, which FLocation may show cut.
+    QString FLocationText;
     QListWidget* FServiceList;
     QPlainTextEdit* FSDPMemo;
 };

@@ -38,6 +38,12 @@ QLabel* TModalForm::NewValueLabel(const char* objectName, QWidget* parent) {
     return label;
 }
 
+void TModalForm::SetCutText(QLabel* label, const QString& text, int width) {
+    const QString shown = label->fontMetrics().elidedText(text, Qt::ElideRight, width);
+    label->setText(shown);
+    label->setToolTip(shown == text ? QString() : text);
+}
+
 QPushButton* TModalForm::NewCloseButton(const char* objectName) {
     auto* button = new QPushButton(QStringLiteral("Close"), this);
     button->setObjectName(QString::fromLatin1(objectName));

@@ -28,6 +28,9 @@ protected:
     QLabel* NewFieldLabel(const QString& caption, QWidget* parent);
     // A label that shows device or radio data: plain text, so a name is never taken for markup.
     QLabel* NewValueLabel(const char* objectName, QWidget* parent);
+    // Shows TEXT in LABEL cut to at most WIDTH pixels with an ellipsis, so that a long name cannot
+    // widen the window; a cut text is shown whole as the label's tool tip.
+    static void SetCutText(QLabel* label, const QString& text, int width);
     // The "Close" button of a window that only shows: the default button, closing as Cancel.
     QPushButton* NewCloseButton(const char* objectName);
 };

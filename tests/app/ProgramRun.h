@@ -28,18 +28,25 @@ protected:
         file.write(text);
     }
 
-    // Starts the program with this process's environment (a bus address the test set among it) and
-    // the variables of CHANGED.
+    // Starts PROGRAM (by default the build's) with this process's environment (a bus address the test
+    // set among it) and the variables of CHANGED; a null value removes a variable. The view settings
+    // go to the test's directory.
     void Start(QProcess& process, const QStringList& arguments,
-               const std::vector<std::pair<QString, QString>>& changed = {}) {
+               const std::vector<std::pair<QString, QString>>& changed = {}, const QString& program = {}) {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        for (const auto& [name, value] : changed)
-            environment.insert(name, value);
+        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), FDirectory.filePath(QStringLiteral("config")));
+        for (const auto& [name, value] : changed) {
+            if (value.isNull())
+                environment.remove(name);
+            else
+                environment.insert(name, value);
+        }
         process.setProcessEnvironment(environment);
         process.setWorkingDirectory(FDirectory.path());
-        process.start(Program(), arguments);
-        ASSERT_TRUE(process.waitForStarted()) << Program().toStdString();
+        const QString started = program.isEmpty() ? Program() : program;
+        process.start(started, arguments);
+        ASSERT_TRUE(process.waitForStarted()) << started.toStdString();
     }
 
     // Sends SIGTERM, which closes the program as Exit does, and expects a normal end with status 0.

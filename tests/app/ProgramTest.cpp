@@ -52,6 +52,17 @@ TEST(CommandLineTest, ParsesTheProgramsOptionsAndLeavesTheRestToTheToolkit) {
         {{"orvelle", "--session="}, false, {}, "", false, false, true, {"orvelle"}},
         {{"orvelle", "--session", "x.dat"}, false, {}, {}, false, false, true, {"orvelle"}},
         {{"orvelle", "--simulated"}, false, {}, {}, false, false, true, {"orvelle"}},
+        {{"orvelle", "-h"}, false, {}, {}, true, false, false, {"orvelle"}},
+        {{"orvelle", "foo.json"}, false, {}, {}, false, false, true, {"orvelle"}},
+        {{"orvelle", "--simulate", "scenario.json"}, true, {}, {}, false, false, true, {"orvelle"}},
+        {{"orvelle", "-x", "-style", "Fusion"},
+         false,
+         {},
+         {},
+         false,
+         false,
+         false,
+         {"orvelle", "-x", "-style", "Fusion"}},
     };
     for (const TCase& c : cases) {
         const TCommandLine parsed = ParseCommandLine(c.Arguments);
@@ -66,7 +77,9 @@ TEST(CommandLineTest, ParsesTheProgramsOptionsAndLeavesTheRestToTheToolkit) {
             EXPECT_EQ(parsed.Remaining, c.Remaining) << what;
         }
     }
-    EXPECT_NE(UsageText().find("--simulate=FILE"), std::string::npos);
+    EXPECT_NE(UsageText("/data/orvelle/Orvelle.dat").find("--simulate=FILE"), std::string::npos);
+    EXPECT_NE(UsageText("/data/orvelle/Orvelle.dat").find("without --session: /data/orvelle/Orvelle.dat\n"),
+              std::string::npos);
     EXPECT_EQ(VersionText(), "orvelle 1.1.1\n");
 }
 
@@ -98,7 +111,7 @@ TEST(CommandLineTest, InquirySecondsTakesOnlyAWholeNumberInRange) {
         }
     }
     EXPECT_EQ(ParseCommandLine({"orvelle"}).InquirySeconds, std::nullopt) << "the backend's default";
-    EXPECT_NE(UsageText().find("--inquiry-seconds=N"), std::string::npos);
+    EXPECT_NE(UsageText("Orvelle.dat").find("--inquiry-seconds=N"), std::string::npos);
 }
 
 TEST(FoundSoundTest, EmptyPlaysNothingAMissingFileTheDesktopDefault) {
@@ -247,6 +260,46 @@ TEST_F(ProgramRunTest, BadInquirySecondsStopsTheProgramWithStatusTwoAndWritesNot
     ASSERT_TRUE(help.waitForFinished(20000));
     EXPECT_EQ(help.exitCode(), 0);
     EXPECT_TRUE(help.readAllStandardOutput().contains("--inquiry-seconds=N"));
+}
+
+TEST_F(ProgramRunTest, StartFailuresNameTheirCauseAndEndWithAnErrorStatus) {
+    WriteFile(QStringLiteral("file"), "not a directory");
+    const QString blocked = FDirectory.filePath(QStringLiteral("file/Orvelle.dat"));
+    struct TCase {
+        QStringList Arguments;
+        std::vector<std::pair<QString, QString>> Environment;
+        int Status;
+        QByteArray Message;
+    };
+    const TCase cases[] = {
+        {{QStringLiteral("foo.json")}, {}, 2, "orvelle: unexpected argument foo.json\n"},
+        {{QStringLiteral("-x")}, {}, 2, "orvelle: unknown argument -x\n"},
+        {{QStringLiteral("--session=") + blocked},
+         {},
+         1,
+         "orvelle: Unable to create directory: " + FDirectory.filePath(QStringLiteral("file/")).toUtf8() +
+             "\n"},
+        {{QStringLiteral("--simulate")},
+         {{QStringLiteral("QT_QPA_PLATFORM"), QString()},
+          {QStringLiteral("DISPLAY"), QString()},
+          {QStringLiteral("WAYLAND_DISPLAY"), QString()}},
+         1,
+         "orvelle: No display: neither DISPLAY nor WAYLAND_DISPLAY is set."},
+    };
+    for (const TCase& c : cases) {
+        QProcess process;
+        // Offscreen there is nobody to see a box, so the failure is reported on standard error alone.
+        const bool namesSession = c.Arguments.first().startsWith(QStringLiteral("--session="));
+        Start(process,
+              c.Arguments +
+                  (namesSession ? QStringList() : QStringList{QStringLiteral("--session=") + SessionFile()}),
+              c.Environment);
+        ASSERT_TRUE(process.waitForFinished(20000)) << c.Arguments.join(QLatin1Char(' ')).toStdString();
+        EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(process.exitCode(), c.Status) << c.Arguments.join(QLatin1Char(' ')).toStdString();
+        const QByteArray error = process.readAllStandardError();
+        EXPECT_TRUE(error.contains(c.Message)) << error.toStdString();
+    }
 }
 
 TEST_F(ProgramRunTest, BadScenarioStopsTheProgramWithStatusTwoAndWritesNothing) {

@@ -2,12 +2,17 @@
 // answered every way, and the commands that open the secondary windows.
 #include "tests/support/MainFormTestSupport.h"
 
+#include "base/Errors.h"
 #include "windows/ChooseLocationForm.h"
 #include "windows/DeviceDetailsForm.h"
+#include "windows/main/DeviceCell.h"
+#include "windows/main/ManualWindow.h"
 
 #include <QAction>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
+#include <QFile>
 #include <QLabel>
 #include <QListWidget>
 #include <QMenu>
@@ -15,6 +20,12 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
+#include <QTextBrowser>
+
+#include <nlohmann/json.hpp>
+
+#include <fstream>
+#include <iterator>
 
 namespace orvelle::test {
 namespace {
@@ -53,7 +64,7 @@ TEST_F(CommandsTest, ActionsCarryTheirCaptionsHintsAndShortcuts) {
         {"SetLocation", "Set &Location...", "Specify the current location",
          QKeySequence(Qt::CTRL | Qt::Key_L)},
         {"About", "&About Orvelle...", "See the version number and copyrigjt information", {}},
-        {"Help", "&Help...", "Get help on Orvelle", {}},
+        {"Help", "&Help...", "Get help on Orvelle", QKeySequence(Qt::Key_F1)},
         {"DeleteDevice", "&Delete Device", "Delete the selected device from the list", {}},
         {"ClearLog", "&Clear Log", "Clear all messages from the log", {}},
         {"DeleteAllDevices", "Delete &All Devices", "Delete all devices from the list", {}},
@@ -64,6 +75,11 @@ TEST_F(CommandsTest, ActionsCarryTheirCaptionsHintsAndShortcuts) {
          "Hide devices which have not been active in the last 5 minutes", QKeySequence(Qt::CTRL | Qt::Key_H)},
         {"ApplyFilter", "&Apply Filter", "Apply the selected filter in the filter tree to the device list",
          QKeySequence(Qt::CTRL | Qt::Key_F)},
+        {"ExportDevices",
+         "E&xport Devices...",
+         "Save the devices shown in the list as a CSV or JSON file",
+         {}},
+        {"CopyAddress", "&Copy Address", "Copy the selected device's address", QKeySequence::Copy},
     };
     for (const TCase& c : cases) {
         QAction* action = Action(c.Name);
@@ -85,7 +101,7 @@ TEST_F(CommandsTest, MenusListTheActionsInOrder) {
     for (QAction* menu : FForm->menuBar()->actions())
         menus.append(menu->text() + QLatin1Char(':') + texts(menu->menu()->actions()));
     EXPECT_EQ(menus.join(QLatin1Char(' ')).toStdString(),
-              "&File:&Exit &Configure:Set &Location...|-|&Radio Information... "
+              "&File:E&xport Devices...|-|&Exit &Configure:Set &Location...|-|&Radio Information... "
               "&Filter:&Apply Filter|Hide &Inactive Devices "
               "&Manage:&Inspect Device...|-|&Delete Device|Delete &All Devices|-|&Clear Log "
               "&Help:&Help...|-|&About Orvelle...");
@@ -316,6 +332,66 @@ TEST_F(CommandsTest, SetLocationCancelledChangesNothing) {
     Action("SetLocation")->trigger();
     EXPECT_EQ(Session->Location(), "");
     EXPECT_EQ(Session->Log.size(), 1u);
+}
+
+TEST_F(CommandsTest, CtrlCInTheDeviceListCopiesTheSelectedAddress) {
+    ASSERT_TRUE(ActivateAndWait(FForm.get()));
+    FForm->DeviceTree().setFocus();
+    QApplication::clipboard()->setText(QStringLiteral("before"));
+    QTest::keyClick(&FForm->DeviceTree(), Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("before")) << "nothing is selected";
+    SelectDevice("(00:00:00:00:00:02)");
+    QTest::keyClick(&FForm->DeviceTree(), Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("(00:00:00:00:00:02)"));
+}
+
+TEST_F(CommandsTest, ExportWritesTheShownDevicesInTheListsOrderWithTheToolsColumns) {
+    AddDevice("Old", "(00:00:00:00:00:03)", TestNow - 4000);
+    FForm->BuildDeviceList();
+    FForm->DeviceTree().DeviceTreeHeaderClick(dcName);
+    FForm->BuildDeviceList();
+    const std::string csv = FDirectory.filePath(QStringLiteral("devices.csv")).toStdString();
+    FForm->ExportDevices(csv, tfCsv);
+    std::ifstream csvFile(csv, std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(csvFile)), std::istreambuf_iterator<char>());
+    EXPECT_TRUE(text.starts_with("Name,Address,Type,Class,First seen,Last seen,Seen count,Location,Flags,"
+                                 "Services\r\nLaptop,(00:00:00:00:00:02),"))
+        << text;
+    EXPECT_EQ(text.find("Old"), std::string::npos) << "the filter shows devices seen now only";
+    EXPECT_NE(text.find(",2023-11-14T22:13:20+00:00,"), std::string::npos) << text;
+
+    const std::string json = FDirectory.filePath(QStringLiteral("devices.json")).toStdString();
+    FForm->ExportDevices(json, tfJson);
+    std::ifstream jsonFile(json);
+    const auto devices = nlohmann::json::parse(jsonFile);
+    ASSERT_EQ(devices.size(), 2u);
+    EXPECT_EQ(devices[0]["name"], "Laptop");
+    EXPECT_EQ(devices[1]["name"], "Phone");
+    EXPECT_EQ(devices[1]["lastSeenSeconds"], TestNow);
+
+    EXPECT_THROW(
+        FForm->ExportDevices(FDirectory.filePath(QStringLiteral("no/such/dir.csv")).toStdString(), tfCsv),
+        EOrvelleError);
+}
+
+TEST_F(CommandsTest, HelpShowsTheManualInTheProgramsOwnWindow) {
+    ASSERT_TRUE(ActivateAndWait(FForm.get()));
+    QTest::keyClick(FForm.get(), Qt::Key_F1);
+    auto* manual = FForm->findChild<TManualWindow*>(QStringLiteral("ManualWindow"));
+    ASSERT_NE(manual, nullptr);
+    EXPECT_TRUE(manual->isVisible());
+    // The tests run beside no installed manual: the window says where it looked.
+    EXPECT_TRUE(manual->Browser().toPlainText().contains(QStringLiteral("manual.html")))
+        << manual->Browser().toPlainText().toStdString();
+    manual->close();
+
+    const QString page = FDirectory.filePath(QStringLiteral("manual.html"));
+    QFile file(page);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("<html><body><h1>Orvelle</h1><p>How to scan.</p></body></html>");
+    file.close();
+    TManualWindow window(page, nullptr);
+    EXPECT_TRUE(window.Browser().toPlainText().contains(QStringLiteral("How to scan.")));
 }
 
 TEST_F(CommandsTest, InspectDeviceOpensTheDetailsOfTheSelectedDevice) {

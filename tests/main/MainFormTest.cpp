@@ -3,9 +3,18 @@
 #include "tests/support/MainFormTestSupport.h"
 
 #include "base/Trace.h"
+#include "windows/main/DeviceCell.h"
+#include "windows/main/LogList.h"
+#include "windows/main/WindowPlacement.h"
 
+#include <QClipboard>
+#include <QHeaderView>
 #include <QLabel>
 #include <QListWidget>
+#include <QScreen>
+#include <QScrollBar>
+#include <QSettings>
+#include <QSplitter>
 #include <QStatusTipEvent>
 
 #include <fstream>
@@ -21,7 +30,9 @@ QString TopLogLine(TMainForm& form, int row = 0) {
 
 TEST_F(MainFormTest, FirstStartWithoutSessionFileLogsTheStartAndFiltersToNow) {
     TMainForm& form = NewForm();
-    EXPECT_EQ(form.frameGeometry().size(), QSize(932, 585));
+    const QRect available = form.screen()->availableGeometry();
+    EXPECT_EQ(form.frameGeometry(), FirstPlacement(QSize(932, 585), available));
+    EXPECT_TRUE(available.contains(form.frameGeometry())) << "the offscreen screen is 800 by 600";
     ASSERT_EQ(Session->Log.size(), 1u);
     EXPECT_EQ(Session->Log[0], "11/14/23 at 22:13:20: Scan started in location ");
     EXPECT_EQ(TopLogLine(form).toStdString(), Session->Log[0]);
@@ -154,9 +165,12 @@ TEST_F(MainFormTest, HintPanelIsTheWindowWidthMinusSixtyAndShowsHints) {
     auto* hint = form.findChild<QLabel*>(QStringLiteral("HintPanel"));
     ASSERT_NE(hint, nullptr);
     // The panel follows the outer width, frame included.
+    auto* scan = form.findChild<QLabel*>(QStringLiteral("ScanPanel"));
     form.resize(700 - (form.frameGeometry().width() - form.width()), 500);
     EXPECT_EQ(form.frameGeometry().width(), 700);
-    EXPECT_EQ(hint->width(), 640);
+    EXPECT_EQ(hint->width(), 640 - (scan->width() - 30)) << "a wider scan panel takes from the hint panel";
+    form.resize(550, 400);
+    EXPECT_EQ(form.width(), 550) << "the hint panel does not hold the window at its width";
 
     QStatusTipEvent tip(QStringLiteral("Specify the current location"));
     QApplication::sendEvent(&form, &tip);
@@ -174,6 +188,123 @@ TEST_F(MainFormTest, StoredSessionIsShownAtStart) {
     EXPECT_TRUE(form.findChild<QAction*>(QStringLiteral("HideInactive"))->isChecked());
     EXPECT_TRUE(form.findChild<QAction*>(QStringLiteral("ApplyFilter"))->isChecked());
     EXPECT_EQ(TopLogLine(form, 1), QStringLiteral("11/13/23 at 10:00:00: Scan finished"));
+}
+
+TEST_F(MainFormTest, ScanPanelHoldsItsTextWholeAtAnyFontSize) {
+    for (int pixels : {11, 16, 22}) {
+        QFont font = QApplication::font();
+        font.setPixelSize(pixels);
+        QApplication::setFont(font);
+        FForm.reset();
+        TMainForm& form = NewForm(false);
+        auto* panel = form.findChild<QLabel*>(QStringLiteral("ScanPanel"));
+        form.StartScanIndicator();
+        EXPECT_GE(panel->contentsRect().width(),
+                  panel->fontMetrics().horizontalAdvance(QStringLiteral("Scan")))
+            << pixels << " pixels";
+        EXPECT_GE(panel->width(), 30);
+    }
+    QApplication::setFont(QFont());
+}
+
+TEST(WindowPlacement, TheWholeWindowIsOnScreenAtEveryScale) {
+    // A 1280 by 1024 screen with a 32-pixel panel at the top, at scale factors 1, 1.5 and 2.
+    for (const QRect& available : {QRect(0, 32, 1280, 992), QRect(0, 21, 853, 661), QRect(0, 16, 640, 496)}) {
+        const QRect first = FirstPlacement(QSize(932, 585), available);
+        EXPECT_TRUE(available.contains(first)) << available.width();
+        EXPECT_EQ(first.size(), QSize(932, 585).boundedTo(available.size()));
+        EXPECT_LE(std::abs(first.center().x() - available.center().x()), 1);
+    }
+    // A stored place from a larger screen comes back whole.
+    EXPECT_EQ(KeptOnScreen(QRect(-292, -74, 932, 585), QRect(0, 0, 640, 512)), QRect(0, 0, 640, 512));
+    EXPECT_EQ(KeptOnScreen(QRect(900, 700, 400, 300), QRect(0, 0, 1280, 1024)), QRect(880, 700, 400, 300));
+    EXPECT_EQ(KeptOnScreen(QRect(10, 20, 400, 300), QRect(0, 0, 1280, 1024)), QRect(10, 20, 400, 300));
+}
+
+TEST_F(MainFormTest, ViewSettingsComeBackInTheNextRunAndStayOnTheScreen) {
+    const QString file = FDirectory.filePath(QStringLiteral("orvelle.ini"));
+    QRect saved;
+    {
+        TMainForm& form = NewForm();
+        form.resize(700, 450);
+        form.move(20, 30);
+        saved = form.frameGeometry();
+        ASSERT_NE(saved, FirstPlacement(QSize(932, 585), form.screen()->availableGeometry()));
+        form.findChild<QSplitter*>(QStringLiteral("Splitter1"))->setSizes({150, 450});
+        form.DeviceTree().header()->resizeSection(dcLocation, 123);
+        QSettings settings(file, QSettings::IniFormat);
+        form.SaveViewSettings(settings);
+    }
+    FForm.reset();
+    TMainForm& form = NewForm(false);
+    {
+        const QSettings settings(file, QSettings::IniFormat);
+        form.RestoreViewSettings(settings);
+    }
+    form.show();
+    EXPECT_EQ(form.frameGeometry(), saved);
+    EXPECT_EQ(form.findChild<QSplitter*>(QStringLiteral("Splitter1"))->sizes().value(0), 150);
+    EXPECT_EQ(form.DeviceTree().header()->sectionSize(dcLocation), 123);
+
+    // A place that the screen no longer holds is brought back onto it.
+    FForm.reset();
+    {
+        QSettings settings(file, QSettings::IniFormat);
+        settings.setValue(QStringLiteral("MainWindow/geometry"), QRect(-292, -74, 2000, 585));
+    }
+    TMainForm& moved = NewForm(false);
+    moved.RestoreViewSettings(QSettings(file, QSettings::IniFormat));
+    moved.show();
+    EXPECT_TRUE(moved.screen()->availableGeometry().contains(moved.frameGeometry()));
+}
+
+TEST_F(MainFormTest, LogRowsShowEachLineWholeAndCopyTheStoredText) {
+    EXPECT_EQ(
+        LogRowText(QStringLiteral("12:00: Unable to start device lookup.\n\nError: The Bluetooth "
+                                  "service is not running.\r\n")),
+        QStringLiteral("12:00: Unable to start device lookup. \u2014 Error: The Bluetooth service is not "
+                       "running."));
+    EXPECT_EQ(LogRowText(QStringLiteral("one line")), QStringLiteral("one line"));
+
+    TMainForm& form = NewForm();
+    form.AddLogLine("Unable to start device lookup.\n\nError: The Bluetooth service is not running.\r\n");
+    auto* log = form.findChild<TLogList*>(QStringLiteral("LogList"));
+    ASSERT_NE(log, nullptr);
+    EXPECT_TRUE(log->item(0)->text().endsWith(
+        QStringLiteral("lookup. \u2014 Error: The Bluetooth service is not running.")))
+        << log->item(0)->text().toStdString();
+    EXPECT_TRUE(log->item(0)->toolTip().endsWith(
+        QStringLiteral("lookup.\n\nError: The Bluetooth service is not running.\n")));
+    EXPECT_TRUE(Session->Log[0].ends_with("running.\r\n")) << "the stored line is unchanged";
+
+    log->item(0)->setSelected(true);
+    log->item(1)->setSelected(true);
+    log->setFocus();
+    QApplication::clipboard()->clear();
+    log->CopySelection();
+    EXPECT_EQ(QApplication::clipboard()->text(), log->item(0)->toolTip() + QStringLiteral("\n") +
+                                                     log->item(1)->toolTip() + QStringLiteral("\n"));
+    EXPECT_EQ(log->contextMenuPolicy(), Qt::ActionsContextMenu);
+    ASSERT_EQ(log->actions().size(), 1);
+    EXPECT_EQ(log->actions()[0]->shortcut(), QKeySequence(QKeySequence::Copy));
+}
+
+TEST_F(MainFormTest, FilterTreeKeepsItsScrollPositionAndCollapsedCategoriesAcrossRebuilds) {
+    TMainForm& form = NewForm();
+    for (int i = 0; i < 60; ++i)
+        AddDevice("Device", "(00:00:00:00:01:" + std::to_string(10 + i) + ")", TestNow,
+                  "Room " + std::to_string(i));
+    form.resize(500, 300);
+    form.BuildFilterTree();
+    QTreeView& tree = form.FilterTree();
+    QScrollBar* bar = tree.verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 20);
+    bar->setValue(20);
+    tree.collapse(tree.model()->index(0, 0));
+    form.BuildFilterTree();
+    EXPECT_EQ(bar->value(), 20);
+    EXPECT_FALSE(tree.isExpanded(tree.model()->index(0, 0)));
+    EXPECT_TRUE(tree.isExpanded(tree.model()->index(1, 0)));
 }
 
 } // namespace

@@ -78,16 +78,23 @@ protected:
 
 TEST_F(InventoryToolTest, CheckCountsWhatTheFileHolds) {
     EXPECT_EQ(Run({"check", WorkedExamplePath}), 0) << FErr.str();
-    EXPECT_EQ(FOut.str(), "1 devices, 2 log lines, 1 locations\n");
+    EXPECT_EQ(FOut.str(), "1 device, 2 log lines, 1 location\n");
+    ASSERT_EQ(Run({"check", AwkwardSession()}), 0) << FErr.str();
+    EXPECT_EQ(FOut.str(), "2 devices, 0 log lines, 0 locations\n");
 }
 
 TEST_F(InventoryToolTest, CheckRejectsMalformedAndMissingFiles) {
     WriteAll(File("cut.dat"), WorkedExample.substr(0, 300));
     WriteAll(File("colour.dat"), "object TSessionState\r\n  Colour = 1\r\nend\r\n");
-    for (const std::string& path : {File("cut.dat"), File("colour.dat"), File("missing.dat")}) {
+    const std::pair<std::string, std::string> cases[] = {
+        {File("cut.dat"), "Rejected session file: " + File("cut.dat") + " (unreadable or malformed)\n"},
+        {File("colour.dat"), "Rejected session file: " + File("colour.dat") + " (unreadable or malformed)\n"},
+        {File("missing.dat"), "No such file: " + File("missing.dat") + "\n"},
+    };
+    for (const auto& [path, message] : cases) {
         EXPECT_EQ(Run({"check", path}), 1) << path;
         EXPECT_EQ(FOut.str(), "");
-        EXPECT_NE(FErr.str().find(path), std::string::npos) << FErr.str();
+        EXPECT_EQ(FErr.str(), message);
     }
 }
 
@@ -128,11 +135,13 @@ TEST_F(InventoryToolTest, ListShowsOneAlignedRowPerDevice) {
 
 TEST_F(InventoryToolTest, ListAsCsvQuotesPerRfc4180) {
     ASSERT_EQ(Run({"list", "--csv", AwkwardSession()}), 0) << FErr.str();
-    EXPECT_EQ(FOut.str(),
-              "Name,Address,Type,Class,First seen,Last seen,Seen count,Location,Flags,Services\r\n"
-              "\"Ren\xC3\xA9's \"\"phone\"\", new\nline\",(00:00:00:00:00:01),dtPhone,Cellular Phone,"
-              "12/07/05 at 09:06:40,12/07/05 at 09:13:20,2,Caf\xC3\xA9,SDP,Headset; Voice \xE2\x82\xAC\r\n"
-              "Unknown,(00:00:00:00:00:02),dtOther,Miscellaneous,01/01/70 at 00:00:01,,0,,SDP,Unknown\r\n");
+    EXPECT_EQ(
+        FOut.str(),
+        "Name,Address,Type,Class,First seen,Last seen,Seen count,Location,Flags,Services\r\n"
+        "\"Ren\xC3\xA9's \"\"phone\"\", new\nline\",(00:00:00:00:00:01),dtPhone,Cellular Phone,"
+        "2005-12-07T09:06:40+00:00,2005-12-07T09:13:20+00:00,2,Caf\xC3\xA9,SDP,Headset; Voice "
+        "\xE2\x82\xAC\r\n"
+        "Unknown,(00:00:00:00:00:02),dtOther,Miscellaneous,1970-01-01T00:00:01+00:00,,0,,SDP,Unknown\r\n");
 }
 
 TEST_F(InventoryToolTest, ListAsJsonIsValidUtf8) {
@@ -143,7 +152,37 @@ TEST_F(InventoryToolTest, ListAsJsonIsValidUtf8) {
     EXPECT_EQ(devices[0]["class"], "Cellular Phone");
     EXPECT_EQ(devices[0]["seenCount"], 2);
     EXPECT_EQ(devices[0]["services"], nlohmann::json({"Headset", "Voice \xE2\x82\xAC"}));
+    EXPECT_EQ(devices[0]["firstSeen"], "2005-12-07T09:06:40+00:00");
+    EXPECT_EQ(devices[0]["firstSeenSeconds"], 1133946400);
+    EXPECT_EQ(devices[0]["lastSeen"], "2005-12-07T09:13:20+00:00");
+    EXPECT_EQ(devices[0]["lastSeenSeconds"], 1133946800);
     EXPECT_EQ(devices[1]["lastSeen"], "");
+    EXPECT_EQ(devices[1]["lastSeenSeconds"], 0);
+}
+
+TEST_F(InventoryToolTest, TimesCarryTheirOffsetFromUtc) {
+    setenv("TZ", "CET-1CEST,M3.5.0,M10.5.0/3", 1);
+    tzset();
+    ASSERT_EQ(Run({"list", "--json", AwkwardSession()}), 0) << FErr.str();
+    const auto devices = nlohmann::json::parse(FOut.str());
+    EXPECT_EQ(devices[0]["firstSeen"], "2005-12-07T10:06:40+01:00");
+    EXPECT_EQ(devices[0]["firstSeenSeconds"], 1133946400);
+}
+
+TEST_F(InventoryToolTest, AddressesAreTakenInAnyCommonForm) {
+    const std::string path = AwkwardSession();
+    for (const char* address :
+         {"(00:00:00:00:00:01)", "00:00:00:00:00:01", "00-00-00-00-00-01", "(00-00-00-00-00-01)"}) {
+        EXPECT_EQ(Run({"services", path, address}), 0) << address << ": " << FErr.str();
+        EXPECT_EQ(FOut.str(), "Headset\nVoice \xE2\x82\xAC\n") << address;
+    }
+    ASSERT_EQ(Run({"sdp", WorkedExamplePath, "00:0a:3a:54:12:34"}), 0) << FErr.str();
+    EXPECT_EQ(FOut.str(), "ServiceRecordHandle = 65536\n");
+    for (const char* wrong :
+         {"00:00:00:00:00", "00:00:00:00:00:0G", "00.00.00.00.00.01", "(00:00:00:00:00:01"}) {
+        EXPECT_EQ(Run({"services", path, wrong}), 1) << wrong;
+        EXPECT_NE(FErr.str().find(wrong), std::string::npos) << FErr.str();
+    }
 }
 
 TEST_F(InventoryToolTest, SdpAndServicesShowOneDevice) {
@@ -186,6 +225,8 @@ TEST_F(InventoryToolTest, WrongUsageExitsWithTwo) {
     }
     EXPECT_EQ(Run({"--help"}), 0);
     EXPECT_NE(FOut.str().find("Usage: orvelle-inventory"), std::string::npos);
+    EXPECT_EQ(Run({"--version"}), 0);
+    EXPECT_EQ(FOut.str(), "orvelle-inventory 1.1.1\n");
 }
 
 } // namespace

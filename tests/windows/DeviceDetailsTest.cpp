@@ -96,6 +96,26 @@ protected:
     int Refreshes = 0;
 };
 
+TEST_F(DeviceDetailsTest, ALongNameIsCutWithAnEllipsisAndKeepsTheWindowsWidth) {
+    Show(Organizer);
+    Form.adjustSize();
+    const int width = Form.width();
+    const QString longName = QString(200, QLatin1Char('W'));
+    {
+        TDeviceListLock lock(Session.DeviceList());
+        TBTDevice* organizer = Session.DeviceList().FindDevice(Organizer);
+        organizer->Name = longName.toStdString();
+        organizer->Location = std::string(200, 'L');
+    }
+    Show(Organizer);
+    Form.adjustSize();
+    EXPECT_EQ(Form.width(), width);
+    EXPECT_TRUE(Label("Name").endsWith(QChar(0x2026))) << Label("Name").toStdString();
+    EXPECT_EQ(Child<QLabel>("Name")->toolTip(), longName);
+    EXPECT_EQ(Child<QLabel>("Location")->toolTip(), QString(200, QLatin1Char('L')));
+    EXPECT_EQ(Child<QLabel>("DeviceAddress")->toolTip(), QString()) << "a text that fits has no tool tip";
+}
+
 TEST_F(DeviceDetailsTest, ShowsTheDevice) {
     Show(Organizer);
     EXPECT_EQ(Label("Name"), QStringLiteral("Organizer"));

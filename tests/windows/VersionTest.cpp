@@ -1,5 +1,6 @@
 // The program's version: the note the build embeds in the program file, the reader that finds it in
-// an ELF file, the version text and the about window's label.
+// an ELF file, the version text and the about window's labels.
+#include "inventory/SessionState.h"
 #include "windows/AboutForm.h"
 #include "windows/VersionInfo.h"
 
@@ -179,6 +180,18 @@ TEST(AboutForm, ShowsTheVersionReadAtShowing) {
     ASSERT_NE(version, nullptr);
     form.FormShow();
     EXPECT_EQ(version->text(), QStringLiteral("Version: 1.1.1"));
+}
+
+TEST(AboutForm, NamesTheSessionFileInUse) {
+    SetSessionFileName("/home/tester/.local/share/orvelle/Orvelle.dat");
+    TAboutForm form;
+    form.FormShow();
+    auto* file = form.findChild<QLabel*>(QStringLiteral("SessionFile"));
+    ASSERT_NE(file, nullptr);
+    EXPECT_EQ(file->text().remove(QChar(0x200B)),
+              QStringLiteral("Session file: /home/tester/.local/share/orvelle/Orvelle.dat"));
+    EXPECT_EQ(file->toolTip(), QStringLiteral("/home/tester/.local/share/orvelle/Orvelle.dat"));
+    SetSessionFileName({});
 }
 
 } // namespace

@@ -10,13 +10,14 @@
 #include "windows/ErrorDisplay.h"
 #include "windows/main/DeviceTreeView.h"
 #include "windows/main/FoundSound.h"
+#include "windows/main/LogList.h"
+#include "windows/main/WindowPlacement.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QListWidget>
 #include <QScreen>
 #include <QSplitter>
 #include <QStandardItemModel>
@@ -27,6 +28,7 @@
 #include <QTreeView>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cstdio>
 
 namespace orvelle {
@@ -97,6 +99,7 @@ void TMainForm::CreateLayout() {
     auto* networkLayout = new QHBoxLayout(networkSheet);
     networkLayout->setContentsMargins(0, 0, 0, 0);
     auto* splitter = new QSplitter(Qt::Horizontal, networkSheet);
+    FSplitter = splitter;
     splitter->setObjectName(QStringLiteral("Splitter1"));
     splitter->setHandleWidth(3);
     splitter->setChildrenCollapsible(false);
@@ -149,27 +152,32 @@ void TMainForm::CreateLayout() {
     logSheet->setObjectName(QStringLiteral("LogSheet"));
     auto* logLayout = new QVBoxLayout(logSheet);
     logLayout->setContentsMargins(0, 0, 0, 0);
-    FLogList = new QListWidget(logSheet);
+    FLogList = new TLogList(logSheet);
     FLogList->setObjectName(QStringLiteral("LogList"));
-    FLogList->setUniformItemSizes(true);
     logLayout->addWidget(FLogList);
     FMainTabs->addTab(logSheet, TabImages()[1], QStringLiteral("Log"));
 
     QStatusBar* bar = statusBar();
     bar->setObjectName(QStringLiteral("StatusBar"));
     bar->setFixedHeight(22);
+    // The hint panel's width follows the window's; its minimum must not hold the window at its last
+    // width, so the bar claims none of its own.
+    bar->setMinimumWidth(1);
     FHintPanel = new QLabel(bar);
     FHintPanel->setObjectName(QStringLiteral("HintPanel"));
     FHintPanel->setFixedWidth(300);
     FScanPanel = new QLabel(bar);
     FScanPanel->setObjectName(QStringLiteral("ScanPanel"));
-    FScanPanel->setFixedWidth(30);
     for (QLabel* panel : {FHintPanel, FScanPanel}) {
         panel->setTextFormat(Qt::PlainText);
         panel->setFrameShape(QFrame::StyledPanel);
         panel->setFrameShadow(QFrame::Sunken);
         bar->addWidget(panel);
     }
+    // 30 pixels as designed, or what "Scan" needs in the window's font, which may be more.
+    FScanPanel->setText(QStringLiteral("Scan"));
+    FScanPanel->setFixedWidth(std::max(30, FScanPanel->sizeHint().width()));
+    FScanPanel->clear();
 
     FScanIndicatorFade = new QTimer(this);
     FScanIndicatorFade->setObjectName(QStringLiteral("ScanIndicatorFade"));
@@ -233,11 +241,16 @@ void TMainForm::resizeEvent(QResizeEvent* event) {
 
 void TMainForm::FormShow() {
     if (!FShown) {
-        // The outer size counts the frame, which is known once the window is shown.
+        // The outer size counts the frame, which is known once the window is shown. The designed size
+        // and the stored one both give way to the screen's available area.
         FShown = true;
-        resize(OuterSize - (frameGeometry().size() - size()));
-        if (const QScreen* desktop = screen())
-            move(desktop->availableGeometry().center() - frameGeometry().center() + pos());
+        if (const QScreen* desktop = screen()) {
+            const QRect available = desktop->availableGeometry();
+            const QRect frame = FStoredFrame.isValid() ? KeptOnScreen(FStoredFrame, available)
+                                                       : FirstPlacement(OuterSize, available);
+            resize(frame.size() - (frameGeometry().size() - size()));
+            move(frame.topLeft());
+        }
     }
     FMainTabs->setCurrentIndex(0);
     FHideInactive->setChecked(Session->HideInactive);
@@ -255,7 +268,9 @@ void TMainForm::FormClose() {
 }
 
 void TMainForm::FormResize() {
-    FHintPanel->setFixedWidth(std::max(0, frameGeometry().width() - 60));
+    // A scan panel wider than designed takes its extra width from the hint panel.
+    const int extra = FScanPanel->width() - 30;
+    FHintPanel->setFixedWidth(std::max(0, frameGeometry().width() - 60 - extra));
 }
 
 void TMainForm::UMListChanged(int wParam) {
@@ -288,17 +303,12 @@ void TMainForm::PlaySound(const std::string& fileName) {
 void TMainForm::AddLogLine(const std::string& text) {
     const std::string line = TimeText(Now()) + ": " + text;
     Session->Log.insert(Session->Log.begin(), line);
-    FLogList->insertItem(0, CodePageToQString(line));
+    FLogList->InsertLine(line);
     SaveSession(*Session);
 }
 
 void TMainForm::FillLogList() {
-    FLogList->clear();
-    QStringList lines;
-    lines.reserve(static_cast<qsizetype>(Session->Log.size()));
-    for (const std::string& line : Session->Log)
-        lines.append(CodePageToQString(line));
-    FLogList->addItems(lines);
+    FLogList->SetLines(Session->Log);
 }
 
 void TMainForm::StartScanIndicator() {

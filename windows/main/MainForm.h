@@ -5,10 +5,12 @@
 
 #include "scan/DiscoveryThread.h"
 #include "scan/DiscoveryWindow.h"
+#include "views/DeviceTable.h"
 #include "windows/main/QtDispatcher.h"
 
 #include <QEvent>
 #include <QMainWindow>
+#include <QRect>
 
 #include <cstdint>
 #include <functional>
@@ -18,8 +20,9 @@
 class QAction;
 class QCheckBox;
 class QLabel;
-class QListWidget;
 class QMenu;
+class QSettings;
+class QSplitter;
 class QStandardItemModel;
 class QTabWidget;
 class QTimer;
@@ -31,6 +34,8 @@ class TAboutForm;
 class TChooseLocationForm;
 class TDeviceDetailsForm;
 class TDeviceTreeView;
+class TLogList;
+class TManualWindow;
 class TRadioInfoForm;
 class TSessionState;
 
@@ -81,6 +86,16 @@ public:
     TDeviceTreeView& DeviceTree() { return *FDeviceTree; }
     QTreeView& FilterTree();
 
+    // The window's place and size, the filter panel's width and the device list's column widths, kept
+    // between runs. Restoring before the first showing replaces the designed size and place; the
+    // window is kept on the screen either way.
+    void RestoreViewSettings(const QSettings& settings);
+    void SaveViewSettings(QSettings& settings) const;
+
+    // Writes the devices the list shows, in its order, to PATH in FORMAT (the inventory tool's table).
+    // Raises EOrvelleError when the file cannot be written.
+    void ExportDevices(const std::string& path, TTableFormat format);
+
     // Called with every message the window shows for a failure of one of its handlers; tests
     // install a recorder here. The default shows the application's error box.
     void SetErrorDisplay(std::function<void(const QString&)> display) { FErrorDisplay = std::move(display); }
@@ -102,6 +117,8 @@ private:
     void UMListChanged(int wParam);
 
     void FilterTreeChange();
+    // Selects the first node in display order whose text is TEXT, if there is one.
+    void SelectFilterNode(const QByteArray& text);
     void ActionList1Update();
 
     void ExitExecute();
@@ -113,6 +130,8 @@ private:
     void DeleteAllDevicesExecute();
     void ClearLogExecute();
     void InspectDeviceExecute();
+    void ExportDevicesExecute();
+    void CopyAddressExecute();
     void HideInactiveExecute();
     void ApplyFilterExecute();
 
@@ -129,6 +148,8 @@ private:
 
     bool FRebuildingFilterTree = false;
     bool FShown = false;
+    // The frame geometry of the last run, when RestoreViewSettings found one.
+    QRect FStoredFrame;
     std::function<void(const QString&)> FErrorDisplay;
 
     TRadioInfoForm* FRadioInfoForm = nullptr;
@@ -136,13 +157,16 @@ private:
     TChooseLocationForm* FChooseLocationForm = nullptr;
     TAboutForm* FAboutForm = nullptr;
 
+    TManualWindow* FManualWindow = nullptr;
+
     QTabWidget* FMainTabs = nullptr;
+    QSplitter* FSplitter = nullptr;
     QCheckBox* FApplyFilterButton = nullptr;
     QCheckBox* FCheckBox1 = nullptr;
     QTreeView* FFilterTree = nullptr;
     QStandardItemModel* FFilterModel = nullptr;
     TDeviceTreeView* FDeviceTree = nullptr;
-    QListWidget* FLogList = nullptr;
+    TLogList* FLogList = nullptr;
     QLabel* FHintPanel = nullptr;
     QLabel* FScanPanel = nullptr;
     QTimer* FScanIndicatorFade = nullptr;
@@ -161,6 +185,9 @@ private:
     QAction* FInspectDeviceItem = nullptr;
     QAction* FHideInactive = nullptr;
     QAction* FApplyFilter = nullptr;
+    QAction* FExportDevices = nullptr;
+    // Ctrl+C in the device list: the selected device's address to the clipboard.
+    QAction* FCopyAddress = nullptr;
 };
 
 } // namespace orvelle

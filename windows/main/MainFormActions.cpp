@@ -1,24 +1,30 @@
 // The main window's commands: the actions with their captions, hints and shortcuts, the main menu,
 // the device list's context menu, the check boxes bound to the filter actions, the enabling rule and
 // the handlers.
+#include "base/Errors.h"
 #include "inventory/SessionState.h"
 #include "windows/AboutForm.h"
 #include "windows/ChooseLocationForm.h"
 #include "windows/DeviceDetailsForm.h"
+#include "windows/DisplayText.h"
 #include "windows/RadioInfoForm.h"
 #include "windows/main/ConfirmBox.h"
 #include "windows/main/DeviceTreeView.h"
 #include "windows/main/MainForm.h"
 #include "windows/main/Manual.h"
+#include "windows/main/ManualWindow.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
-#include <QDesktopServices>
-#include <QListWidget>
+#include <QClipboard>
+#include <QFile>
+#include <QFileDialog>
 #include <QMenu>
 #include <QMenuBar>
 #include <QTreeView>
-#include <QUrl>
+
+#include <fstream>
 
 namespace orvelle {
 
@@ -62,6 +68,7 @@ void TMainForm::CreateActions() {
     FAbout = NewAction("About", "&About Orvelle...", "See the version number and copyrigjt information",
                        &TMainForm::AboutExecute);
     FHelp = NewAction("Help", "&Help...", "Get help on Orvelle", &TMainForm::HelpExecute);
+    FHelp->setShortcut(QKeySequence(Qt::Key_F1));
     FDeleteDevice = NewAction("DeleteDevice", "&Delete Device", "Delete the selected device from the list",
                               &TMainForm::DeleteDeviceExecute);
     FClearLog =
@@ -85,10 +92,20 @@ void TMainForm::CreateActions() {
                              &TMainForm::ApplyFilterExecute);
     FApplyFilter->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F));
     FApplyFilter->setCheckable(true);
+    FExportDevices = NewAction("ExportDevices", "E&xport Devices...",
+                               "Save the devices shown in the list as a CSV or JSON file",
+                               &TMainForm::ExportDevicesExecute);
+    FCopyAddress = NewAction("CopyAddress", "&Copy Address", "Copy the selected device's address",
+                             &TMainForm::CopyAddressExecute);
+    FCopyAddress->setShortcut(QKeySequence::Copy);
+    // Only while the device list has the focus: the log has its own Copy.
+    FCopyAddress->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    FDeviceTree->addAction(FCopyAddress);
 
     // Shortcuts work while the window is active, whichever control has the focus.
     addActions({FExit, FRadioInformation, FSetLocation, FAbout, FHelp, FDeleteDevice, FClearLog,
-                FDeleteAllDevices, FInspectDevice, FInspectDeviceItem, FHideInactive, FApplyFilter});
+                FDeleteAllDevices, FInspectDevice, FInspectDeviceItem, FHideInactive, FApplyFilter,
+                FExportDevices});
 
     BindCheckBox(FApplyFilterButton, FApplyFilter);
     BindCheckBox(FCheckBox1, FHideInactive);
@@ -99,6 +116,8 @@ void TMainForm::CreateMenus() {
     QMenuBar* menu = menuBar();
     menu->setObjectName(QStringLiteral("MainMenu"));
     QMenu* file = menu->addMenu(QStringLiteral("&File"));
+    file->addAction(FExportDevices);
+    file->addSeparator();
     file->addAction(FExit);
     QMenu* configure = menu->addMenu(QStringLiteral("&Configure"));
     configure->addAction(FSetLocation);
@@ -159,7 +178,49 @@ void TMainForm::AboutExecute() {
 }
 
 void TMainForm::HelpExecute() {
-    QDesktopServices::openUrl(QUrl::fromLocalFile(ManualPath()));
+    // The program shows the manual itself: a desktop without a registered browser would show nothing.
+    if (!FManualWindow)
+        FManualWindow = new TManualWindow(ManualPath(), this);
+    FManualWindow->show();
+    FManualWindow->raise();
+    FManualWindow->activateWindow();
+}
+
+void TMainForm::ExportDevicesExecute() {
+    const QString csv = QStringLiteral("CSV (*.csv)");
+    const QString json = QStringLiteral("JSON (*.json)");
+    QString chosenFilter = csv;
+    QString path =
+        QFileDialog::getSaveFileName(this, QStringLiteral("Export Devices"), QStringLiteral("devices.csv"),
+                                     csv + QStringLiteral(";;") + json, &chosenFilter);
+    if (path.isEmpty())
+        return;
+    const bool asJson = path.endsWith(QStringLiteral(".json"), Qt::CaseInsensitive) ||
+                        (chosenFilter == json && !path.endsWith(QStringLiteral(".csv"), Qt::CaseInsensitive));
+    ExportDevices(QFile::encodeName(path).toStdString(), asJson ? tfJson : tfCsv);
+}
+
+void TMainForm::ExportDevices(const std::string& path, TTableFormat format) {
+    std::vector<TDeviceRow> rows;
+    {
+        TDeviceList& list = Session->DeviceList();
+        TDeviceListLock lock(list);
+        const TDeviceListModel& model = FDeviceTree->Model();
+        for (int row = 0; row < model.rowCount(); ++row)
+            if (TBTDevice* device = list.FindDevice(model.Address(row)))
+                rows.push_back(DeviceRowOf(*device));
+    }
+    std::ofstream file(path, std::ios::binary | std::ios::trunc);
+    if (file)
+        WriteDeviceTable(file, rows, format);
+    file.close();
+    if (!file)
+        throw EOrvelleError("Unable to create file: " + path);
+}
+
+void TMainForm::CopyAddressExecute() {
+    if (FDeviceTree->HasSelection())
+        QApplication::clipboard()->setText(CodePageToQString(FDeviceTree->SelectedAddress()));
 }
 
 void TMainForm::DeleteDeviceExecute() {

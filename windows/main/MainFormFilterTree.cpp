@@ -1,5 +1,6 @@
 // The main window's filter tree and the rebuild of its device list: the four categories with their
-// counted groups, re-selection by text after every rebuild, and the active filter.
+// counted groups, re-selection by text after every rebuild (which keeps the collapsed categories and
+// the scroll position), and the active filter.
 #include "inventory/SessionState.h"
 #include "views/FilterGroups.h"
 #include "windows/DisplayText.h"
@@ -7,6 +8,8 @@
 #include "windows/main/MainForm.h"
 
 #include <QAction>
+#include <QScrollBar>
+#include <QSet>
 #include <QStandardItemModel>
 #include <QTreeView>
 
@@ -58,6 +61,15 @@ void TMainForm::BuildFilterTree() {
     const QModelIndexList selected = FFilterTree->selectionModel()->selectedIndexes();
     const bool hadSelection = !selected.isEmpty();
     const QByteArray remembered = hadSelection ? selected.first().data(fnText).toByteArray() : QByteArray();
+    // A rebuild comes about once a second while devices are in range; the operator's scrolling and
+    // collapsed categories must outlive it.
+    const int scrolled = FFilterTree->verticalScrollBar()->value();
+    QSet<QByteArray> collapsed;
+    for (int row = 0; row < FFilterModel->rowCount(); ++row) {
+        const QModelIndex category = FFilterModel->index(row, 0);
+        if (!FFilterTree->isExpanded(category))
+            collapsed.insert(category.data(fnText).toByteArray());
+    }
 
     // Removing the nodes is no selection change: the active filter stays as it is.
     FRebuildingFilterTree = true;
@@ -73,18 +85,26 @@ void TMainForm::BuildFilterTree() {
         FFilterModel->appendRow(categoryNode);
     }
     FFilterTree->expandAll();
+    for (int row = 0; row < FFilterModel->rowCount(); ++row) {
+        const QModelIndex category = FFilterModel->index(row, 0);
+        if (collapsed.contains(category.data(fnText).toByteArray()))
+            FFilterTree->collapse(category);
+    }
+    if (hadSelection)
+        SelectFilterNode(remembered);
+    FFilterTree->verticalScrollBar()->setValue(scrolled);
+}
 
-    if (!hadSelection)
-        return;
-    // The first node in display order with the remembered text, whichever category it is in.
+void TMainForm::SelectFilterNode(const QByteArray& text) {
+    // Categories are searched before their groups, whichever category the text came from.
     for (int row = 0; row < FFilterModel->rowCount(); ++row) {
         const QModelIndex category = FFilterModel->index(row, 0);
         QModelIndex match;
-        if (category.data(fnText).toByteArray() == remembered)
+        if (category.data(fnText).toByteArray() == text)
             match = category;
         for (int child = 0; !match.isValid() && child < FFilterModel->rowCount(category); ++child) {
             const QModelIndex group = FFilterModel->index(child, 0, category);
-            if (group.data(fnText).toByteArray() == remembered)
+            if (group.data(fnText).toByteArray() == text)
                 match = group;
         }
         if (match.isValid()) {

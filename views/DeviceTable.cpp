@@ -1,5 +1,5 @@
 // Rows of the device table and their three output forms.
-#include "tools/DeviceTable.h"
+#include "views/DeviceTable.h"
 
 #include "base/CodePage.h"
 #include "base/Utils.h"
@@ -24,13 +24,14 @@ std::string JoinedServices(const TDeviceRow& row) {
     return joined;
 }
 
-std::array<std::string, Headings.size()> Cells(const TDeviceRow& row) {
+// The cells of ROW, with its times written by TIMETEXT.
+std::array<std::string, Headings.size()> Cells(const TDeviceRow& row, std::string (*timeText)(std::int32_t)) {
     return {row.Name,
             row.Address,
             row.Type,
             row.Class,
-            row.FirstSeen,
-            row.LastSeen,
+            timeText(row.FirstSeen),
+            timeText(row.LastSeen),
             std::to_string(row.SeenCount),
             row.Location,
             row.Flags,
@@ -56,7 +57,7 @@ void WriteText(std::ostream& out, const std::vector<TDeviceRow>& rows) {
     table.push_back({});
     std::copy(Headings.begin(), Headings.end(), table.back().begin());
     for (const TDeviceRow& row : rows) {
-        table.push_back(Cells(row));
+        table.push_back(Cells(row, TimeText));
         for (std::string& cell : table.back())
             cell = Printable(std::move(cell));
     }
@@ -107,8 +108,10 @@ void WriteJson(std::ostream& out, const std::vector<TDeviceRow>& rows) {
                            {"address", row.Address},
                            {"type", row.Type},
                            {"class", row.Class},
-                           {"firstSeen", row.FirstSeen},
-                           {"lastSeen", row.LastSeen},
+                           {"firstSeen", IsoTimeText(row.FirstSeen)},
+                           {"firstSeenSeconds", row.FirstSeen},
+                           {"lastSeen", IsoTimeText(row.LastSeen)},
+                           {"lastSeenSeconds", row.LastSeen},
                            {"seenCount", row.SeenCount},
                            {"location", row.Location},
                            {"flags", row.Flags},
@@ -119,27 +122,29 @@ void WriteJson(std::ostream& out, const std::vector<TDeviceRow>& rows) {
 
 } // namespace
 
+TDeviceRow DeviceRowOf(TBTDevice& device) {
+    TDeviceRow row;
+    row.Name = CodePageToUtf8(device.Name);
+    row.Address = CodePageToUtf8(device.Address);
+    row.Type = DeviceTypeName(device.Type);
+    row.Class = ClassOfDeviceText(static_cast<std::uint32_t>(device.MajorClass()),
+                                  static_cast<std::uint32_t>(device.MinorClass()));
+    row.FirstSeen = device.FirstSeen;
+    row.LastSeen = device.LastSeen;
+    row.SeenCount = device.SeenCount;
+    row.Location = CodePageToUtf8(device.Location);
+    row.Flags = FlagsText(device);
+    for (const std::string& service : device.AdvertisedServices())
+        row.Services.push_back(CodePageToUtf8(service));
+    return row;
+}
+
 std::vector<TDeviceRow> DeviceRows(TDeviceList& list) {
     const TDeviceListLock guard(list);
     std::vector<TDeviceRow> rows;
     rows.reserve(static_cast<std::size_t>(list.Count()));
-    for (int i = 0; i < list.Count(); ++i) {
-        TBTDevice& device = list.GetDevice(i);
-        TDeviceRow row;
-        row.Name = CodePageToUtf8(device.Name);
-        row.Address = CodePageToUtf8(device.Address);
-        row.Type = DeviceTypeName(device.Type);
-        row.Class = ClassOfDeviceText(static_cast<std::uint32_t>(device.MajorClass()),
-                                      static_cast<std::uint32_t>(device.MinorClass()));
-        row.FirstSeen = TimeText(device.FirstSeen);
-        row.LastSeen = TimeText(device.LastSeen);
-        row.SeenCount = device.SeenCount;
-        row.Location = CodePageToUtf8(device.Location);
-        row.Flags = FlagsText(device);
-        for (const std::string& service : device.AdvertisedServices())
-            row.Services.push_back(CodePageToUtf8(service));
-        rows.push_back(std::move(row));
-    }
+    for (int i = 0; i < list.Count(); ++i)
+        rows.push_back(DeviceRowOf(list.GetDevice(i)));
     return rows;
 }
 
@@ -151,7 +156,7 @@ void WriteDeviceTable(std::ostream& out, const std::vector<TDeviceRow>& rows, TT
     case tfCsv:
         WriteCsvLine(out, Headings);
         for (const TDeviceRow& row : rows)
-            WriteCsvLine(out, Cells(row));
+            WriteCsvLine(out, Cells(row, IsoTimeText));
         break;
     case tfJson:
         WriteJson(out, rows);
