@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <stdexcept>
 #include <thread>
 #include <vector>
@@ -93,9 +94,11 @@ private:
 
 constexpr const char* MockInterface = "org.freedesktop.DBus.Mock";
 
+// Polls READY until it holds. The limit only ends a wait for something that will never come: on a
+// loaded machine a daemon may take many seconds to start.
 template<class Ready>
 bool WaitUntil(Ready ready) {
-    for (int attempt = 0; attempt < 200; ++attempt) {
+    for (int attempt = 0; attempt < 1200; ++attempt) {
         if (ready())
             return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -134,9 +137,18 @@ TPrivateBus::TPrivateBus(const std::string& activationExec) {
         << "<auth>EXTERNAL</auth><policy context=\"default\"><allow send_destination=\"*\" "
            "eavesdrop=\"true\"/><allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>\n";
     setenv("DBUS_SYSTEM_BUS_ADDRESS", ("unix:path=" + socket).c_str(), 1);
-    FDaemon = Spawn({"dbus-daemon", "--nofork", "--nopidfile", "--config-file=" + FDirectory + "/bus.conf"},
-                    FDirectory + "/bus.log");
-    if (FDaemon > 0 && !WaitUntil([&] { return std::filesystem::exists(socket); })) {
+    // The daemon prints its address once it accepts connections; the socket file alone exists a moment
+    // before that, when a connection is still refused.
+    const std::string log = FDirectory + "/bus.log";
+    FDaemon = Spawn({"dbus-daemon", "--nofork", "--nopidfile", "--print-address=1",
+                     "--config-file=" + FDirectory + "/bus.conf"},
+                    log);
+    const auto listening = [&log] {
+        std::ifstream file(log);
+        const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        return text.find("unix:path=") != std::string::npos;
+    };
+    if (FDaemon > 0 && !WaitUntil(listening)) {
         Stop(FDaemon);
         FDaemon = -1;
     }
