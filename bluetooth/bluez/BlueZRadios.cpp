@@ -132,14 +132,17 @@ bool ReadRadios(std::vector<TRadioSnapshot>& radios) {
             radio.Information.Address[i] = static_cast<std::uint8_t>(*address >> (8 * i));
         radio.Information.Name = WideText(adapter.Alias.value_or(adapter.Name.value_or("")));
         radio.Information.ClassOfDevice = adapter.Class.value_or(0);
-        radio.Discoverable = adapter.Discoverable.value_or(false);
+        // The daemon keeps the discoverable setting while the adapter is off, to restore it when it is
+        // switched on again; a radio that is off is neither discoverable nor connectable.
+        const bool powered = adapter.Powered.value_or(false);
+        radio.Discoverable = powered && adapter.Discoverable.value_or(false);
         if (const auto details = ReadControllerDetails(path)) {
             radio.Information.Manufacturer = details->Manufacturer;
             radio.Information.LmpSubversion = details->LmpSubversion;
-            radio.Connectable = details->PageScan;
+            radio.Connectable = powered && details->PageScan;
         } else {
             radio.Information.Manufacturer = UnknownManufacturer;
-            radio.Connectable = adapter.Powered.value_or(false);
+            radio.Connectable = powered;
         }
         radios.push_back(std::move(radio));
     }

@@ -19,7 +19,8 @@ inline constexpr std::uint16_t UnknownManufacturer = 0xFFFE;
 // Reads every adapter of the daemon, in the order of their object paths: address, name (its alias, the
 // name other devices see), class and discoverable state from the daemon; maker, LMP subversion and page
 // scan from the kernel's HCI socket when it can be had, else UnknownManufacturer, 0 and the adapter's
-// powered state. False with the last error set when the daemon cannot be asked.
+// powered state. A powered-off adapter is neither discoverable nor connectable. False with the last
+// error set when the daemon cannot be asked.
 bool ReadRadios(std::vector<TRadioSnapshot>& radios);
 
 } // namespace orvelle

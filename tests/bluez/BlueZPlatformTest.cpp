@@ -75,6 +75,32 @@ protected:
         return seen;
     }
 
+    struct TRadio {
+        TRadioInformation Information;
+        bool Discoverable;
+        bool Connectable;
+    };
+
+    // Every radio through the platform's radio search, as the radio information window reads them.
+    std::vector<TRadio> ReadAllRadios() {
+        auto platform = CreateBlueZPlatform();
+        TRadioFindHandle find = 0;
+        TRadioHandle radio = 0;
+        std::vector<TRadio> radios;
+        for (bool more = platform->FindFirstRadio(find, radio); more;
+             more = platform->FindNextRadio(find, radio)) {
+            TRadio read{};
+            EXPECT_TRUE(platform->GetRadioInfo(radio, read.Information));
+            read.Discoverable = platform->IsDiscoverable(radio);
+            read.Connectable = platform->IsConnectable(radio);
+            radios.push_back(read);
+            platform->CloseRadio(radio);
+        }
+        EXPECT_EQ(GetLastError(), leNoMoreItems);
+        platform->FindRadioClose(find);
+        return radios;
+    }
+
     TPrivateBus Bus;
     std::unique_ptr<TMockBlueZ> Mock;
 };
@@ -158,29 +184,8 @@ TEST_F(BlueZPlatform, RadiosShowTheAdaptersAndTheStateTheDaemonKnows) {
     Mock->AddAdapter("hci0", "Lab computer");
     Mock->AddAdapter("hci1", "Spare");
     Mock->SetProperty("/org/bluez/hci1", "org.bluez.Adapter1", "Alias", "s", "Spare \xC3\xBC");
-    Mock->SetProperty("/org/bluez/hci1", "org.bluez.Adapter1", "Discoverable", "b", 1);
-    Mock->SetProperty("/org/bluez/hci1", "org.bluez.Adapter1", "Powered", "b", 0);
 
-    auto platform = CreateBlueZPlatform();
-    TRadioFindHandle find = 0;
-    TRadioHandle radio = 0;
-    struct TRadio {
-        TRadioInformation Information;
-        bool Discoverable;
-        bool Connectable;
-    };
-    std::vector<TRadio> radios;
-    for (bool more = platform->FindFirstRadio(find, radio); more;
-         more = platform->FindNextRadio(find, radio)) {
-        TRadio read{};
-        EXPECT_TRUE(platform->GetRadioInfo(radio, read.Information));
-        read.Discoverable = platform->IsDiscoverable(radio);
-        read.Connectable = platform->IsConnectable(radio);
-        radios.push_back(read);
-        platform->CloseRadio(radio);
-    }
-    EXPECT_EQ(GetLastError(), leNoMoreItems);
-    platform->FindRadioClose(find);
+    const auto radios = ReadAllRadios();
 
     ASSERT_EQ(radios.size(), 2u);
     // This machine's kernel offers no Bluetooth sockets: maker and version fall back, and the powered
@@ -194,9 +199,43 @@ TEST_F(BlueZPlatform, RadiosShowTheAdaptersAndTheStateTheDaemonKnows) {
     EXPECT_FALSE(radios[0].Discoverable);
     EXPECT_TRUE(radios[0].Connectable);
     EXPECT_EQ(radios[1].Information.Name, u"Spare \u00FC");
-    EXPECT_TRUE(radios[1].Discoverable);
-    EXPECT_FALSE(radios[1].Connectable);
 }
+
+struct TRadioStateCase {
+    const char* Name;
+    bool Powered;
+    bool Discoverable;
+    bool ShownDiscoverable;
+    bool ShownConnectable;
+};
+
+void PrintTo(const TRadioStateCase& row, std::ostream* out) {
+    *out << row.Name;
+}
+
+class BlueZRadioState : public BlueZPlatform, public ::testing::WithParamInterface<TRadioStateCase> {};
+
+// The daemon keeps Discoverable true while the adapter is off; the window must not show it so.
+TEST_P(BlueZRadioState, PoweredOffRadioIsNeitherDiscoverableNorConnectable) {
+    const TRadioStateCase& c = GetParam();
+    Mock->AddAdapter("hci0", "Lab computer");
+    Mock->SetProperty("/org/bluez/hci0", "org.bluez.Adapter1", "Discoverable", "b", int(c.Discoverable));
+    Mock->SetProperty("/org/bluez/hci0", "org.bluez.Adapter1", "Powered", "b", int(c.Powered));
+
+    const auto radios = ReadAllRadios();
+
+    ASSERT_EQ(radios.size(), 1u);
+    EXPECT_EQ(radios[0].Discoverable, c.ShownDiscoverable);
+    EXPECT_EQ(radios[0].Connectable, c.ShownConnectable);
+}
+
+INSTANTIATE_TEST_SUITE_P(States, BlueZRadioState,
+                         ::testing::Values(TRadioStateCase{"OnAndDiscoverable", true, true, true, true},
+                                           TRadioStateCase{"OnAndHidden", true, false, false, true},
+                                           TRadioStateCase{"OffButDiscoverableKept", false, true, false,
+                                                           false},
+                                           TRadioStateCase{"OffAndHidden", false, false, false, false}),
+                         [](const auto& row) { return std::string(row.param.Name); });
 
 // What an operator sees when a piece is missing: a failed begin with the error that names it.
 TEST_F(BlueZPlatform, MissingPiecesAreNamed) {
