@@ -37,7 +37,7 @@ public:
 
     bool InquiryBegin(TLookupHandle& handle) override {
         std::vector<TInquiryResult> seen;
-        if (!RunInquiry(FSettings.InquiryWindow, DiscoveryTerminated, seen))
+        if (!RunInquiry(FSettings.InquiryWindow, FSettings.BusTimeout, DiscoveryTerminated, seen))
             return false;
         return !seen.empty() ? Store(FInquiries, std::move(seen), handle) : FailWith(leServiceNotFound);
     }
@@ -76,7 +76,7 @@ public:
 
     bool FindFirstRadio(TRadioFindHandle& find, TRadioHandle& radio) override {
         std::vector<TRadioSnapshot> radios;
-        if (!ReadRadios(radios))
+        if (!ReadRadios(FSettings.BusTimeout, radios))
             return false;
         if (radios.empty())
             return FailWith(leNoMoreItems);

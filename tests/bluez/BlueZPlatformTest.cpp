@@ -6,11 +6,13 @@
 #include "bluetooth/DiscoveryHost.h"
 #include "bluetooth/bluez/BlueZPlatform.h"
 #include "bluetooth/bluez/BlueZRadios.h"
+#include "tests/support/BluetoothTestSupport.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <thread>
 
 namespace orvelle::test {
@@ -160,24 +162,62 @@ TEST_F(BlueZPlatform, ResultLargerThanTheBufferStaysForTheNextCall) {
     platform->InquiryEnd(lookup);
 }
 
-class TTerminatedHost final : public TDiscoveryHost {
-public:
-    bool IsTerminated() override { return true; }
-    void LogMessage(const std::string&) override {}
-    void NewDeviceFound() override {}
-};
-
 TEST_F(BlueZPlatform, TerminationRequestEndsTheWindowEarly) {
     Mock->AddAdapter("hci0", "Lab computer");
-    TTerminatedHost host;
-    SetDiscoveryHost(&host);
+    TSimpleHost host;
+    host.Terminated = true;
     auto platform = CreateBlueZPlatform({.InquiryWindow = 60s});
     const auto start = std::chrono::steady_clock::now();
     TLookupHandle lookup = 0;
     platform->InquiryBegin(lookup);
-    SetDiscoveryHost(nullptr);
     EXPECT_LT(std::chrono::steady_clock::now() - start, 10s);
     EXPECT_FALSE(Mock->Discovering("/org/bluez/hci0"));
+}
+
+// A daemon or bus that hangs answers no call: every wait for it is bounded by the backend's short bus
+// time-out, set low here, instead of the bus's default of 25 s. The bound asserted is generous.
+constexpr auto ShortBusTimeout = 300ms;
+constexpr auto FarBelowTheBusDefault = 10s;
+
+TEST_F(BlueZPlatform, HangingDaemonDoesNotHoldTheEndOfAPass) {
+    Mock->AddAdapter("hci0", "Lab computer");
+    TSimpleHost host;
+    // The daemon hangs during the pass; then the program closes, and the pass stops discovery.
+    std::thread air([&] {
+        ASSERT_TRUE(Mock->WaitUntilDiscovering("/org/bluez/hci0"));
+        Mock->Freeze();
+        host.Terminated = true;
+    });
+    auto platform = CreateBlueZPlatform({.InquiryWindow = 60s, .BusTimeout = ShortBusTimeout});
+    const auto start = std::chrono::steady_clock::now();
+    TLookupHandle lookup = 0;
+    platform->InquiryBegin(lookup);
+    const auto taken = std::chrono::steady_clock::now() - start;
+    air.join();
+    Mock->Thaw();
+    EXPECT_LT(taken, FarBelowTheBusDefault);
+}
+
+TEST_F(BlueZPlatform, HangingDaemonOrBusHoldsTheRadioSearchOnlyBriefly) {
+    Mock->AddAdapter("hci0", "Lab computer");
+    auto platform = CreateBlueZPlatform({.BusTimeout = ShortBusTimeout});
+    const struct {
+        const char* What;
+        std::function<void()> Freeze;
+        std::function<void()> Thaw;
+    } hangs[] = {
+        {"the daemon", [&] { Mock->Freeze(); }, [&] { Mock->Thaw(); }},
+        {"the bus", [&] { Bus.Freeze(); }, [&] { Bus.Thaw(); }},
+    };
+    for (const auto& hang : hangs) {
+        SCOPED_TRACE(hang.What);
+        hang.Freeze();
+        const auto start = std::chrono::steady_clock::now();
+        ExpectNoRadio(*platform, leTimedOut);
+        const auto taken = std::chrono::steady_clock::now() - start;
+        hang.Thaw();
+        EXPECT_LT(taken, FarBelowTheBusDefault);
+    }
 }
 
 TEST_F(BlueZPlatform, RadiosShowTheAdaptersAndTheStateTheDaemonKnows) {
