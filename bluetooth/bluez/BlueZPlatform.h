@@ -19,6 +19,8 @@ struct TBlueZSettings {
     // Paging a device takes up to 5.12 s by default; a device's SDP server answers within seconds.
     int SdpConnectTimeoutMs = 10000;
     int SdpReceiveTimeoutMs = 10000;
+    // One whole service search, connection included: the scan waits for it.
+    std::chrono::milliseconds SdpQueryTimeout{30000};
 };
 
 // The backend the program uses when it is not told to simulate. Each call opens what it needs afresh
