@@ -11,7 +11,7 @@ namespace {
 
 thread_local std::uint32_t LastError = leSuccess;
 
-constexpr std::array<std::pair<std::uint32_t, const char*>, 21> ErrorTexts{{
+constexpr std::array<std::pair<std::uint32_t, const char*>, 22> ErrorTexts{{
     {leSuccess, "The operation completed successfully.\r\n"},
     {leAccessDenied, "Access is denied.\r\n"},
     {leNotEnoughMemory, "Not enough storage is available to process this command.\r\n"},
@@ -19,6 +19,8 @@ constexpr std::array<std::pair<std::uint32_t, const char*>, 21> ErrorTexts{{
     {leInvalidParameter, "The parameter is incorrect.\r\n"},
     {leInsufficientBuffer, "The data area passed to a system call is too small.\r\n"},
     {leNoMoreItems, "No more data is available.\r\n"},
+    {leOperationAborted,
+     "The I/O operation has been aborted because of either a thread exit or an application request.\r\n"},
     {leNotFound, "Element not found.\r\n"},
     {leNetworkDown, "A socket operation encountered a dead network.\r\n"},
     {leTimedOut, "A connection attempt failed because the connected party did not properly respond after a "

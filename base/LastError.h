@@ -18,6 +18,7 @@ enum TLastErrorCode : std::uint32_t {
     leInvalidParameter = 87,
     leInsufficientBuffer = 122,
     leNoMoreItems = 259,
+    leOperationAborted = 995,
     leNotFound = 1168,
     leNetworkDown = 10050,
     leTimedOut = 10060,

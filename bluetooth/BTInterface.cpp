@@ -147,7 +147,16 @@ bool BTPerformDiscovery() {
         }
         // The inquiry lookup stays open meanwhile; its next result is read after the query.
         if (sighting.Query)
-            failure.Run([&] { QuerySDP(address); });
+            failure.Run([&] {
+                try {
+                    QuerySDP(address);
+                } catch (const EOrvelleError&) {
+                    // A query cut short by the termination request (the program closes) is no
+                    // failure: the pass stops here as it would before its next result.
+                    if (!host->IsTerminated())
+                        throw;
+                }
+            });
         failure.Raise();
     }
     return true;

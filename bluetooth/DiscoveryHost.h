@@ -12,6 +12,9 @@ public:
 
     // True once the thread has been asked to terminate; polled before each inquiry result is read.
     virtual bool IsTerminated() = 0;
+    // A descriptor that becomes readable when the thread is asked to terminate (a TTerminationEvent's),
+    // for a platform call that waits on a socket to poll with it; -1 when the host offers none.
+    virtual int TerminationDescriptor() { return -1; }
     // Hands TEXT to the window's log and waits until it is there; the window's failure is raised here.
     virtual void LogMessage(const std::string& text) = 0;
     // Hands the new-device sound and the device list rebuild request to the window, waiting for each.

@@ -15,7 +15,7 @@ public:
 
     bool Send(std::string_view) override { return true; }
 
-    bool Receive(std::string& packet) override {
+    bool Receive(std::string& packet, std::chrono::milliseconds) override {
         if (FInput.size() < 2)
             return false;
         const std::size_t size =

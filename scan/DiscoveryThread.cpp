@@ -51,6 +51,7 @@ void TDiscoveryThread::Terminate() {
         FTerminated = true;
     }
     FPauseWake.notify_all();
+    FTerminationEvent.Raise();
 }
 
 void TDiscoveryThread::PauseUnlessTerminated(std::chrono::milliseconds duration) {
@@ -67,6 +68,10 @@ void TDiscoveryThread::WaitFor() {
 
 bool TDiscoveryThread::IsTerminated() {
     return FTerminated;
+}
+
+int TDiscoveryThread::TerminationDescriptor() {
+    return FTerminationEvent.Descriptor();
 }
 
 void TDiscoveryThread::LogMessage(const std::string& text) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "bluetooth/DiscoveryHost.h"
+#include "bluetooth/TerminationEvent.h"
 #include "scan/DiscoveryWindow.h"
 #include "scan/Dispatcher.h"
 
@@ -37,12 +38,14 @@ public:
 
     // Starts a suspended thread; does nothing once started.
     void Resume();
-    // Asks the thread to end: the current pass stops at its next result, and a pause ends at once.
+    // Asks the thread to end: the current pass stops at its next result, and a pause, and a wait of the
+    // platform on a device, end at once.
     void Terminate();
     // On the GUI thread: waits until the thread has ended, serving its hand-overs meanwhile.
     void WaitFor();
 
     bool IsTerminated() override;
+    int TerminationDescriptor() override;
     void LogMessage(const std::string& text) override;
     void NewDeviceFound() override;
 
@@ -61,6 +64,8 @@ private:
     // Written by the discovery thread just before the log hand-over, read by the GUI thread during it.
     std::string FLogText;
     std::atomic<bool> FTerminated{false};
+    // Raised with FTerminated, so that a platform call waiting on a socket ends at once.
+    TTerminationEvent FTerminationEvent;
     // Wakes the default pause when the thread is asked to terminate.
     std::mutex FPauseLock;
     std::condition_variable FPauseWake;

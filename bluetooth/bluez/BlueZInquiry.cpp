@@ -105,9 +105,9 @@ int AppendClassicFilter(sd_bus_message* message) {
 
 } // namespace
 
-bool RunInquiry(std::chrono::milliseconds window, const std::function<bool()>& stop,
-                std::vector<TInquiryResult>& seen) {
-    TSystemBus bus;
+bool RunInquiry(std::chrono::milliseconds window, std::chrono::milliseconds busTimeout,
+                const std::function<bool()>& stop, std::vector<TInquiryResult>& seen) {
+    TSystemBus bus(busTimeout);
     if (!bus.Open())
         return false;
 

@@ -25,10 +25,17 @@ struct TResults {
     std::size_t Next = 0;
 };
 
-// The inquiry runs on the discovery thread, so its termination request ends the window early.
+// The inquiry and the service search run on the discovery thread, so its termination request ends
+// them early.
 bool DiscoveryTerminated() {
     TDiscoveryHost* host = DiscoveryHost();
     return host && host->IsTerminated();
+}
+
+// The descriptor that a blocking wait of the discovery thread polls to notice the request at once.
+int DiscoveryTerminationDescriptor() {
+    TDiscoveryHost* host = DiscoveryHost();
+    return host ? host->TerminationDescriptor() : -1;
 }
 
 class TBlueZPlatform final : public TBluetoothPlatform {
@@ -37,7 +44,7 @@ public:
 
     bool InquiryBegin(TLookupHandle& handle) override {
         std::vector<TInquiryResult> seen;
-        if (!RunInquiry(FSettings.InquiryWindow, DiscoveryTerminated, seen))
+        if (!RunInquiry(FSettings.InquiryWindow, FSettings.BusTimeout, DiscoveryTerminated, seen))
             return false;
         return !seen.empty() ? Store(FInquiries, std::move(seen), handle) : FailWith(leServiceNotFound);
     }
@@ -55,10 +62,14 @@ public:
         kernel::TBdAddr device;
         for (std::size_t i = 0; i < device.size(); ++i)
             device[i] = static_cast<std::uint8_t>(*parsed >> (8 * i));
+        const TSdpSearchLimits limits{.Deadline =
+                                          std::chrono::steady_clock::now() + FSettings.SdpQueryTimeout,
+                                      .Stop = DiscoveryTerminated};
         const auto transport =
-            ConnectSdpServer(device, FSettings.SdpConnectTimeoutMs, FSettings.SdpReceiveTimeoutMs);
+            ConnectSdpServer(device, FSettings.SdpConnectTimeoutMs, FSettings.SdpReceiveTimeoutMs,
+                             DiscoveryTerminationDescriptor());
         std::vector<std::string> records;
-        if (!transport || !FetchServiceRecords(*transport, records))
+        if (!transport || !FetchServiceRecords(*transport, records, 1, limits))
             return false;
         if (records.empty())
             return FailWith(leServiceNotFound);
@@ -76,7 +87,7 @@ public:
 
     bool FindFirstRadio(TRadioFindHandle& find, TRadioHandle& radio) override {
         std::vector<TRadioSnapshot> radios;
-        if (!ReadRadios(radios))
+        if (!ReadRadios(FSettings.BusTimeout, radios))
             return false;
         if (radios.empty())
             return FailWith(leNoMoreItems);

@@ -20,7 +20,9 @@ namespace orvelle {
 
 namespace {
 
-constexpr int HciReplyTimeoutMs = 1000;
+// The whole wait for the controller's answer, however many other events arrive meanwhile: the radio
+// information window waits for it.
+constexpr std::chrono::milliseconds HciReplyTimeout{1000};
 constexpr std::uint8_t HciCommandPacket = 0x01;
 constexpr std::uint8_t HciEventPacket = 0x04;
 constexpr std::uint8_t HciCommandComplete = 0x0E;
@@ -77,10 +79,13 @@ bool ReadLocalVersion(std::uint16_t device, std::uint16_t& manufacturer, std::ui
 
     // Event: type, code, length, credits, opcode (2), status, HCI version, HCI revision (2), LMP
     // version, manufacturer (2), LMP subversion (2); numbers least significant byte first.
+    const auto deadline = std::chrono::steady_clock::now() + HciReplyTimeout;
     for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
         pollfd entry{hci.Get(), POLLIN, 0};
         std::uint8_t event[260];
-        if (poll(&entry, 1, HciReplyTimeoutMs) <= 0)
+        if (left.count() <= 0 || poll(&entry, 1, int(left.count())) <= 0)
             return false;
         const ssize_t size = read(hci.Get(), event, sizeof event);
         if (size < 15 || event[0] != HciEventPacket || event[1] != HciCommandComplete ||
@@ -112,8 +117,8 @@ std::u16string WideText(std::string_view utf8) {
 
 } // namespace
 
-bool ReadRadios(std::vector<TRadioSnapshot>& radios) {
-    TSystemBus bus;
+bool ReadRadios(std::chrono::milliseconds busTimeout, std::vector<TRadioSnapshot>& radios) {
+    TSystemBus bus(busTimeout);
     TBusMessage reply;
     if (!bus.Open() || !bus.Call(BlueZService, "/", "org.freedesktop.DBus.ObjectManager", "GetManagedObjects",
                                  nullptr, reply))
@@ -132,14 +137,17 @@ bool ReadRadios(std::vector<TRadioSnapshot>& radios) {
             radio.Information.Address[i] = static_cast<std::uint8_t>(*address >> (8 * i));
         radio.Information.Name = WideText(adapter.Alias.value_or(adapter.Name.value_or("")));
         radio.Information.ClassOfDevice = adapter.Class.value_or(0);
-        radio.Discoverable = adapter.Discoverable.value_or(false);
+        // The daemon keeps the discoverable setting while the adapter is off, to restore it when it is
+        // switched on again; a radio that is off is neither discoverable nor connectable.
+        const bool powered = adapter.Powered.value_or(false);
+        radio.Discoverable = powered && adapter.Discoverable.value_or(false);
         if (const auto details = ReadControllerDetails(path)) {
             radio.Information.Manufacturer = details->Manufacturer;
             radio.Information.LmpSubversion = details->LmpSubversion;
-            radio.Connectable = details->PageScan;
+            radio.Connectable = powered && details->PageScan;
         } else {
             radio.Information.Manufacturer = UnknownManufacturer;
-            radio.Connectable = adapter.Powered.value_or(false);
+            radio.Connectable = powered;
         }
         radios.push_back(std::move(radio));
     }

@@ -3,6 +3,7 @@
 
 #include "bluetooth/Platform.h"
 
+#include <chrono>
 #include <vector>
 
 namespace orvelle {
@@ -19,7 +20,8 @@ inline constexpr std::uint16_t UnknownManufacturer = 0xFFFE;
 // Reads every adapter of the daemon, in the order of their object paths: address, name (its alias, the
 // name other devices see), class and discoverable state from the daemon; maker, LMP subversion and page
 // scan from the kernel's HCI socket when it can be had, else UnknownManufacturer, 0 and the adapter's
-// powered state. False with the last error set when the daemon cannot be asked.
-bool ReadRadios(std::vector<TRadioSnapshot>& radios);
+// powered state. A powered-off adapter is neither discoverable nor connectable. The daemon's answer is
+// awaited at most BUS_TIMEOUT. False with the last error set when the daemon cannot be asked.
+bool ReadRadios(std::chrono::milliseconds busTimeout, std::vector<TRadioSnapshot>& radios);
 
 } // namespace orvelle

@@ -87,15 +87,40 @@ std::uint32_t LastErrorOfBusFailure(int result, const sd_bus_error& error) {
     }
 }
 
+TSystemBus::TSystemBus(std::chrono::milliseconds callTimeout) : FCallTimeout(callTimeout) {}
+
 TSystemBus::~TSystemBus() {
     // Matches hold pointers to the handlers: drop the connection, and with it the matches, first.
-    sd_bus_flush_close_unref(FBus);
+    // Nothing is left to flush (every call waited for its reply), and a flush would wait, without a
+    // time-out, for a bus that hangs to finish accepting the connection.
+    sd_bus_close_unref(FBus);
 }
 
 bool TSystemBus::Open() {
-    const int result = sd_bus_open_system(&FBus);
+    int result = sd_bus_open_system(&FBus);
     if (result < 0) {
         FBus = nullptr;
+        SetLastError(LastErrorOfBusFailure(result, NoPeerError));
+        return false;
+    }
+    // sd-bus finishes the connection's authentication and greeting inside the first call, without a
+    // time-out of ours: wait for them here, bounded like a call.
+    const auto deadline = std::chrono::steady_clock::now() + FCallTimeout;
+    while ((result = sd_bus_is_ready(FBus)) == 0) {
+        result = sd_bus_process(FBus, nullptr);
+        if (result > 0)
+            continue;
+        const auto left = deadline - std::chrono::steady_clock::now();
+        if (result == 0 && left <= left.zero()) {
+            SetLastError(leTimedOut);
+            return false;
+        }
+        if (result == 0)
+            result = sd_bus_wait(FBus, std::chrono::duration_cast<std::chrono::microseconds>(left).count());
+        if (result < 0 && result != -EINTR)
+            break;
+    }
+    if (result < 0) {
         SetLastError(LastErrorOfBusFailure(result, NoPeerError));
         return false;
     }
@@ -110,7 +135,8 @@ bool TSystemBus::Call(const char* destination, const char* path, const char* int
     if (result >= 0 && build)
         result = build(call.Get());
     if (result >= 0)
-        result = sd_bus_call(FBus, call.Get(), 0, &error.Error, reply.Out());
+        result =
+            sd_bus_call(FBus, call.Get(), std::uint64_t(FCallTimeout.count()), &error.Error, reply.Out());
     if (result < 0) {
         SetLastError(LastErrorOfBusFailure(result, error.Error));
         return false;

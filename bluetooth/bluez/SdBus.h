@@ -54,16 +54,20 @@ public:
     // A handler of matched signals; it sees each message once.
     using TSignalHandler = std::function<void(sd_bus_message*)>;
 
-    TSystemBus() = default;
+    // Every wait for the bus or the daemon (the connection's set-up, each call) gives up after
+    // CALL_TIMEOUT with leTimedOut, so that a hanging daemon holds no caller for long.
+    explicit TSystemBus(std::chrono::milliseconds callTimeout);
     ~TSystemBus();
     TSystemBus(const TSystemBus&) = delete;
     TSystemBus& operator=(const TSystemBus&) = delete;
 
-    // Connects to the system bus (DBUS_SYSTEM_BUS_ADDRESS when set). False with the last error set.
+    // Connects to the system bus (DBUS_SYSTEM_BUS_ADDRESS when set) and waits until the bus has
+    // accepted the connection. False with the last error set.
     bool Open();
 
     // Calls METHOD of INTERFACE on the daemon's object PATH. BUILD appends the arguments (may be
-    // empty). False with the last error set when the call fails or the daemon answers with an error.
+    // empty). False with the last error set when the call fails, the daemon answers with an error or
+    // gives no answer within the call time-out.
     bool Call(const char* destination, const char* path, const char* interface, const char* method,
               const std::function<int(sd_bus_message*)>& build, TBusMessage& reply);
 
@@ -79,6 +83,7 @@ public:
 private:
     static int Dispatch(sd_bus_message* message, void* handler, sd_bus_error* error);
 
+    const std::chrono::microseconds FCallTimeout;
     sd_bus* FBus = nullptr;
     std::vector<std::unique_ptr<TSignalHandler>> FHandlers;
 };

@@ -129,15 +129,23 @@ bool SplitServiceRecords(std::string_view attributeLists, std::vector<std::strin
 }
 
 bool FetchServiceRecords(TPacketTransport& transport, std::vector<std::string>& records,
-                         std::uint16_t firstTransaction) {
+                         std::uint16_t firstTransaction, const TSdpSearchLimits& limits) {
     std::string attributeLists;
     std::string continuation;
     std::uint16_t transaction = firstTransaction;
     for (int request = 0; request < SdpMaxRequests; ++request, ++transaction) {
+        if (limits.Stop && limits.Stop())
+            return FailWith(leOperationAborted);
+        const auto now = limits.Clock();
+        if (now >= limits.Deadline)
+            return FailWith(leTimedOut);
+        // Rounded up, so that a wait never ends before the deadline and a last instant is not lost.
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(limits.Deadline - now);
         std::string response;
         TSdpFragment fragment;
         if (!transport.Send(SearchAttributeRequest(transaction, continuation)) ||
-            !transport.Receive(response) || !ParseSearchAttributeResponse(response, transaction, fragment))
+            !transport.Receive(response, left) ||
+            !ParseSearchAttributeResponse(response, transaction, fragment))
             return false;
         if (attributeLists.size() + fragment.AttributeLists.size() > SdpMaxAttributeListsSize)
             return FailWith(leInvalidData);

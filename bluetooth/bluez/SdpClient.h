@@ -4,8 +4,10 @@
 
 #include "bluetooth/bluez/PacketTransport.h"
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -40,9 +42,21 @@ bool ParseSearchAttributeResponse(std::string_view datagram, std::uint16_t trans
 // record exactly as sent. False with leInvalidData when the lengths do not add up.
 bool SplitServiceRecords(std::string_view attributeLists, std::vector<std::string>& records);
 
+// What ends a search early besides the bounds above: a server that answers each request just in time,
+// with one more continuation, must not hold the scan (and the program's exit) for hours.
+struct TSdpSearchLimits {
+    // Past this time no request is sent (the search fails with leTimedOut), and no reply is awaited
+    // beyond it.
+    std::chrono::steady_clock::time_point Deadline = std::chrono::steady_clock::time_point::max();
+    // The clock the deadline is read from.
+    std::function<std::chrono::steady_clock::time_point()> Clock = std::chrono::steady_clock::now;
+    // Asked before each request; once it returns true the search fails with leOperationAborted.
+    std::function<bool()> Stop = nullptr;
+};
+
 // Runs the whole search over TRANSPORT and stores the records, in the server's order, in RECORDS. An
 // empty sequence gives no record and success. False with the last error set on any failure.
 bool FetchServiceRecords(TPacketTransport& transport, std::vector<std::string>& records,
-                         std::uint16_t firstTransaction = 1);
+                         std::uint16_t firstTransaction = 1, const TSdpSearchLimits& limits = {});
 
 } // namespace orvelle

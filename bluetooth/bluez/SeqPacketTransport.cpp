@@ -9,6 +9,7 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 namespace orvelle {
@@ -19,11 +20,15 @@ namespace {
 // so that a longer datagram arrives cut and fails the length checks instead of passing as shorter.
 constexpr std::size_t ReceiveBufferSize = 5 + 65535 + 1;
 
-// Waits until SOCKET is ready for EVENTS. False with the last error set on a time-out or failure.
-bool WaitFor(int socket, short events, int timeoutMs) {
-    pollfd entry{socket, events, 0};
+} // namespace
+
+bool WaitForSocket(int socket, short events, int timeoutMs, int cancel) {
+    // A negative descriptor is left out by poll.
+    pollfd entries[2]{{cancel, POLLIN, 0}, {socket, events, 0}};
     for (;;) {
-        const int ready = poll(&entry, 1, timeoutMs);
+        const int ready = poll(entries, 2, timeoutMs);
+        if (ready > 0 && entries[0].revents != 0)
+            return FailWith(leOperationAborted);
         if (ready > 0)
             return true;
         if (ready == 0)
@@ -33,10 +38,8 @@ bool WaitFor(int socket, short events, int timeoutMs) {
     }
 }
 
-} // namespace
-
-TSeqPacketTransport::TSeqPacketTransport(int socket, int receiveTimeoutMs)
-    : FSocket(socket), FReceiveTimeoutMs(receiveTimeoutMs) {}
+TSeqPacketTransport::TSeqPacketTransport(int socket, int receiveTimeoutMs, int cancel)
+    : FSocket(socket), FReceiveTimeoutMs(receiveTimeoutMs), FCancel(cancel) {}
 
 bool TSeqPacketTransport::Send(std::string_view packet) {
     const ssize_t sent = send(FSocket.Get(), packet.data(), packet.size(), MSG_NOSIGNAL);
@@ -45,8 +48,9 @@ bool TSeqPacketTransport::Send(std::string_view packet) {
     return static_cast<std::size_t>(sent) == packet.size() || FailWithErrno(EMSGSIZE);
 }
 
-bool TSeqPacketTransport::Receive(std::string& packet) {
-    if (!WaitFor(FSocket.Get(), POLLIN, FReceiveTimeoutMs))
+bool TSeqPacketTransport::Receive(std::string& packet, std::chrono::milliseconds longest) {
+    const auto timeoutMs = std::clamp<std::chrono::milliseconds::rep>(longest.count(), 0, FReceiveTimeoutMs);
+    if (!WaitForSocket(FSocket.Get(), POLLIN, int(timeoutMs), FCancel))
         return false;
     packet.resize(ReceiveBufferSize);
     const ssize_t received = recv(FSocket.Get(), packet.data(), packet.size(), MSG_DONTWAIT);
@@ -60,14 +64,14 @@ bool TSeqPacketTransport::Receive(std::string& packet) {
 }
 
 std::unique_ptr<TSeqPacketTransport> ConnectSdpServer(const kernel::TBdAddr& address, int connectTimeoutMs,
-                                                      int receiveTimeoutMs) {
+                                                      int receiveTimeoutMs, int cancel) {
     const int socket =
         ::socket(AF_BLUETOOTH, SOCK_SEQPACKET | SOCK_CLOEXEC | SOCK_NONBLOCK, kernel::BluetoothProtocolL2cap);
     if (socket < 0) {
         FailWithErrno(errno);
         return nullptr;
     }
-    auto transport = std::make_unique<TSeqPacketTransport>(socket, receiveTimeoutMs);
+    auto transport = std::make_unique<TSeqPacketTransport>(socket, receiveTimeoutMs, cancel);
 
     kernel::TSockAddrL2 target{};
     target.Family = AF_BLUETOOTH;
@@ -79,7 +83,7 @@ std::unique_ptr<TSeqPacketTransport> ConnectSdpServer(const kernel::TBdAddr& add
         FailWithErrno(errno);
         return nullptr;
     }
-    if (!WaitFor(socket, POLLOUT, connectTimeoutMs))
+    if (!WaitForSocket(socket, POLLOUT, connectTimeoutMs, cancel))
         return nullptr;
     int error = 0;
     socklen_t size = sizeof error;

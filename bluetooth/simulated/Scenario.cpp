@@ -215,21 +215,21 @@ std::string PlainAddress(std::uint64_t address) {
 class TKeyTracker {
 public:
     void Note(json::parse_event_t event, const json& parsed) {
-        using enum json::parse_event_t;
+        using TEvent = json::parse_event_t;
         switch (event) {
-        case object_start:
-        case array_start:
-            FFrames.push_back({event == array_start, {}, 0});
+        case TEvent::object_start:
+        case TEvent::array_start:
+            FFrames.push_back({event == TEvent::array_start, {}, 0});
             break;
-        case key:
+        case TEvent::key:
             FFrames.back().Key = parsed.get_ref<const std::string&>();
             break;
-        case object_end:
-        case array_end:
+        case TEvent::object_end:
+        case TEvent::array_end:
             FFrames.pop_back();
             ElementRead();
             break;
-        case value:
+        case TEvent::value:
             ElementRead();
             break;
         }

@@ -281,6 +281,20 @@ TEST_F(InquiryTest, TerminationRequestStopsBeforeTheNextResult) {
     EXPECT_EQ(Platform->OpenLookups(), 0);
 }
 
+// Closing the program interrupts a query that waits for the device: the pass ends as stopped, without
+// a failure to log, and reads no further result.
+TEST_F(InquiryTest, QueryInterruptedByTheTerminationRequestEndsThePassNormally) {
+    Platform->Inquiry = {{Sighting(Organizer, "Organizer", 0x20C)}, {Sighting(Headset, "Headset", 0x240404)}};
+    Platform->Services[OrganizerText] = {leOperationAborted, {}};
+    Host.PollsBeforeTermination = 1;
+
+    EXPECT_TRUE(BTPerformDiscovery());
+
+    const auto calls = Platform->Calls();
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), std::string("InquiryNext")), 1);
+    EXPECT_EQ(calls.back(), "InquiryEnd");
+}
+
 // One failure row of the pass: what the script does, the message raised, and the addresses recorded.
 struct TFailureCase {
     const char* Name;

@@ -6,11 +6,13 @@
 #include "bluetooth/DiscoveryHost.h"
 #include "bluetooth/bluez/BlueZPlatform.h"
 #include "bluetooth/bluez/BlueZRadios.h"
+#include "tests/support/BluetoothTestSupport.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <thread>
 
 namespace orvelle::test {
@@ -75,6 +77,32 @@ protected:
         return seen;
     }
 
+    struct TRadio {
+        TRadioInformation Information;
+        bool Discoverable;
+        bool Connectable;
+    };
+
+    // Every radio through the platform's radio search, as the radio information window reads them.
+    std::vector<TRadio> ReadAllRadios() {
+        auto platform = CreateBlueZPlatform();
+        TRadioFindHandle find = 0;
+        TRadioHandle radio = 0;
+        std::vector<TRadio> radios;
+        for (bool more = platform->FindFirstRadio(find, radio); more;
+             more = platform->FindNextRadio(find, radio)) {
+            TRadio read{};
+            EXPECT_TRUE(platform->GetRadioInfo(radio, read.Information));
+            read.Discoverable = platform->IsDiscoverable(radio);
+            read.Connectable = platform->IsConnectable(radio);
+            radios.push_back(read);
+            platform->CloseRadio(radio);
+        }
+        EXPECT_EQ(GetLastError(), leNoMoreItems);
+        platform->FindRadioClose(find);
+        return radios;
+    }
+
     TPrivateBus Bus;
     std::unique_ptr<TMockBlueZ> Mock;
 };
@@ -134,53 +162,70 @@ TEST_F(BlueZPlatform, ResultLargerThanTheBufferStaysForTheNextCall) {
     platform->InquiryEnd(lookup);
 }
 
-class TTerminatedHost final : public TDiscoveryHost {
-public:
-    bool IsTerminated() override { return true; }
-    void LogMessage(const std::string&) override {}
-    void NewDeviceFound() override {}
-};
-
 TEST_F(BlueZPlatform, TerminationRequestEndsTheWindowEarly) {
     Mock->AddAdapter("hci0", "Lab computer");
-    TTerminatedHost host;
-    SetDiscoveryHost(&host);
+    TSimpleHost host;
+    host.Terminated = true;
     auto platform = CreateBlueZPlatform({.InquiryWindow = 60s});
     const auto start = std::chrono::steady_clock::now();
     TLookupHandle lookup = 0;
     platform->InquiryBegin(lookup);
-    SetDiscoveryHost(nullptr);
     EXPECT_LT(std::chrono::steady_clock::now() - start, 10s);
     EXPECT_FALSE(Mock->Discovering("/org/bluez/hci0"));
+}
+
+// A daemon or bus that hangs answers no call: every wait for it is bounded by the backend's short bus
+// time-out, set low here, instead of the bus's default of 25 s. The bound asserted is generous.
+constexpr auto ShortBusTimeout = 300ms;
+constexpr auto FarBelowTheBusDefault = 10s;
+
+TEST_F(BlueZPlatform, HangingDaemonDoesNotHoldTheEndOfAPass) {
+    Mock->AddAdapter("hci0", "Lab computer");
+    TSimpleHost host;
+    // The daemon hangs during the pass; then the program closes, and the pass stops discovery.
+    std::thread air([&] {
+        ASSERT_TRUE(Mock->WaitUntilDiscovering("/org/bluez/hci0"));
+        Mock->Freeze();
+        host.Terminated = true;
+    });
+    auto platform = CreateBlueZPlatform({.InquiryWindow = 60s, .BusTimeout = ShortBusTimeout});
+    const auto start = std::chrono::steady_clock::now();
+    TLookupHandle lookup = 0;
+    platform->InquiryBegin(lookup);
+    const auto taken = std::chrono::steady_clock::now() - start;
+    air.join();
+    Mock->Thaw();
+    EXPECT_LT(taken, FarBelowTheBusDefault);
+}
+
+TEST_F(BlueZPlatform, HangingDaemonOrBusHoldsTheRadioSearchOnlyBriefly) {
+    Mock->AddAdapter("hci0", "Lab computer");
+    auto platform = CreateBlueZPlatform({.BusTimeout = ShortBusTimeout});
+    const struct {
+        const char* What;
+        std::function<void()> Freeze;
+        std::function<void()> Thaw;
+    } hangs[] = {
+        {"the daemon", [&] { Mock->Freeze(); }, [&] { Mock->Thaw(); }},
+        {"the bus", [&] { Bus.Freeze(); }, [&] { Bus.Thaw(); }},
+    };
+    for (const auto& hang : hangs) {
+        SCOPED_TRACE(hang.What);
+        hang.Freeze();
+        const auto start = std::chrono::steady_clock::now();
+        ExpectNoRadio(*platform, leTimedOut);
+        const auto taken = std::chrono::steady_clock::now() - start;
+        hang.Thaw();
+        EXPECT_LT(taken, FarBelowTheBusDefault);
+    }
 }
 
 TEST_F(BlueZPlatform, RadiosShowTheAdaptersAndTheStateTheDaemonKnows) {
     Mock->AddAdapter("hci0", "Lab computer");
     Mock->AddAdapter("hci1", "Spare");
     Mock->SetProperty("/org/bluez/hci1", "org.bluez.Adapter1", "Alias", "s", "Spare \xC3\xBC");
-    Mock->SetProperty("/org/bluez/hci1", "org.bluez.Adapter1", "Discoverable", "b", 1);
-    Mock->SetProperty("/org/bluez/hci1", "org.bluez.Adapter1", "Powered", "b", 0);
 
-    auto platform = CreateBlueZPlatform();
-    TRadioFindHandle find = 0;
-    TRadioHandle radio = 0;
-    struct TRadio {
-        TRadioInformation Information;
-        bool Discoverable;
-        bool Connectable;
-    };
-    std::vector<TRadio> radios;
-    for (bool more = platform->FindFirstRadio(find, radio); more;
-         more = platform->FindNextRadio(find, radio)) {
-        TRadio read{};
-        EXPECT_TRUE(platform->GetRadioInfo(radio, read.Information));
-        read.Discoverable = platform->IsDiscoverable(radio);
-        read.Connectable = platform->IsConnectable(radio);
-        radios.push_back(read);
-        platform->CloseRadio(radio);
-    }
-    EXPECT_EQ(GetLastError(), leNoMoreItems);
-    platform->FindRadioClose(find);
+    const auto radios = ReadAllRadios();
 
     ASSERT_EQ(radios.size(), 2u);
     // This machine's kernel offers no Bluetooth sockets: maker and version fall back, and the powered
@@ -194,9 +239,43 @@ TEST_F(BlueZPlatform, RadiosShowTheAdaptersAndTheStateTheDaemonKnows) {
     EXPECT_FALSE(radios[0].Discoverable);
     EXPECT_TRUE(radios[0].Connectable);
     EXPECT_EQ(radios[1].Information.Name, u"Spare \u00FC");
-    EXPECT_TRUE(radios[1].Discoverable);
-    EXPECT_FALSE(radios[1].Connectable);
 }
+
+struct TRadioStateCase {
+    const char* Name;
+    bool Powered;
+    bool Discoverable;
+    bool ShownDiscoverable;
+    bool ShownConnectable;
+};
+
+void PrintTo(const TRadioStateCase& row, std::ostream* out) {
+    *out << row.Name;
+}
+
+class BlueZRadioState : public BlueZPlatform, public ::testing::WithParamInterface<TRadioStateCase> {};
+
+// The daemon keeps Discoverable true while the adapter is off; the window must not show it so.
+TEST_P(BlueZRadioState, PoweredOffRadioIsNeitherDiscoverableNorConnectable) {
+    const TRadioStateCase& c = GetParam();
+    Mock->AddAdapter("hci0", "Lab computer");
+    Mock->SetProperty("/org/bluez/hci0", "org.bluez.Adapter1", "Discoverable", "b", int(c.Discoverable));
+    Mock->SetProperty("/org/bluez/hci0", "org.bluez.Adapter1", "Powered", "b", int(c.Powered));
+
+    const auto radios = ReadAllRadios();
+
+    ASSERT_EQ(radios.size(), 1u);
+    EXPECT_EQ(radios[0].Discoverable, c.ShownDiscoverable);
+    EXPECT_EQ(radios[0].Connectable, c.ShownConnectable);
+}
+
+INSTANTIATE_TEST_SUITE_P(States, BlueZRadioState,
+                         ::testing::Values(TRadioStateCase{"OnAndDiscoverable", true, true, true, true},
+                                           TRadioStateCase{"OnAndHidden", true, false, false, true},
+                                           TRadioStateCase{"OffButDiscoverableKept", false, true, false,
+                                                           false},
+                                           TRadioStateCase{"OffAndHidden", false, false, false, false}),
+                         [](const auto& row) { return std::string(row.param.Name); });
 
 // What an operator sees when a piece is missing: a failed begin with the error that names it.
 TEST_F(BlueZPlatform, MissingPiecesAreNamed) {

@@ -17,20 +17,6 @@ using ::testing::ElementsAre;
 using ::testing::StartsWith;
 using namespace std::chrono_literals;
 
-class TLoggingHost final : public TDiscoveryHost {
-public:
-    TLoggingHost() { SetDiscoveryHost(this); }
-    ~TLoggingHost() override { SetDiscoveryHost(nullptr); }
-    TLoggingHost(const TLoggingHost&) = delete;
-    TLoggingHost& operator=(const TLoggingHost&) = delete;
-
-    bool IsTerminated() override { return false; }
-    void LogMessage(const std::string& text) override { Log.push_back(text); }
-    void NewDeviceFound() override {}
-
-    std::vector<std::string> Log;
-};
-
 TEST(DiscoveryOverBlueZ, PassRecordsTheDevicesHeardWithNamesAndClasses) {
     TPrivateBus bus;
     ASSERT_TRUE(bus.Running());
@@ -40,7 +26,7 @@ TEST(DiscoveryOverBlueZ, PassRecordsTheDevicesHeardWithNamesAndClasses) {
 
     TTestSession session;
     TInstalledPlatform installed(CreateBlueZPlatform({.InquiryWindow = 1500ms}));
-    TLoggingHost host;
+    TSimpleHost host;
     std::thread air([&] {
         ASSERT_TRUE(mock.WaitUntilDiscovering("/org/bluez/hci0"));
         const auto phone = mock.AddDevice("hci0", "5C:F3:70:00:00:01", "Pocket phone");

@@ -9,12 +9,12 @@
 
 namespace orvelle::test {
 
-TFakeSdpServer::TFakeSdpServer(std::vector<TSdpStep> script, int receiveTimeoutMs)
+TFakeSdpServer::TFakeSdpServer(std::vector<TSdpStep> script, int receiveTimeoutMs, int cancel)
     : FScript(std::move(script)) {
     int pair[2];
     if (socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, pair) != 0)
         throw std::runtime_error("socketpair failed");
-    FClient = std::make_unique<TSeqPacketTransport>(pair[0], receiveTimeoutMs);
+    FClient = std::make_unique<TSeqPacketTransport>(pair[0], receiveTimeoutMs, cancel);
     FServer = pair[1];
     FThread = std::thread([this] {
         for (const auto& step : FScript) {

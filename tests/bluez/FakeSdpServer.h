@@ -20,8 +20,9 @@ using TSdpStep = std::function<std::optional<std::string>(const std::string& req
 
 class TFakeSdpServer {
 public:
-    // Starts the server thread on a new socket pair; Client() is the other end.
-    TFakeSdpServer(std::vector<TSdpStep> script, int receiveTimeoutMs = 2000);
+    // Starts the server thread on a new socket pair; Client() is the other end, whose waits CANCEL
+    // (a termination event's descriptor, or -1) interrupts.
+    TFakeSdpServer(std::vector<TSdpStep> script, int receiveTimeoutMs = 2000, int cancel = -1);
     ~TFakeSdpServer();
 
     TSeqPacketTransport& Client() { return *FClient; }

@@ -4,10 +4,19 @@
 #include "tests/support/HexBytes.h"
 
 #include "base/LastError.h"
+#include "bluetooth/TerminationEvent.h"
 #include "bluetooth/bluez/SdpClient.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+#include <poll.h>
+#include <sys/socket.h>
+
+#include <atomic>
+#include <cerrno>
+#include <future>
+#include <thread>
 
 namespace orvelle::test {
 namespace {
@@ -185,6 +194,103 @@ TEST(SdpClient, ServerThatSendsTooMuchIsCutOff) {
     EXPECT_FALSE(FetchServiceRecords(server.Client(), records));
     EXPECT_EQ(GetLastError(), leInvalidData);
     EXPECT_THAT(records, IsEmpty());
+}
+
+// A reply time-out that no test waits out: only the limit under test can end the wait.
+constexpr int Hour = 3600 * 1000;
+
+// A server that answers every request just inside the per-reply limit, with one more continuation
+// each time, is cut off by the search's overall deadline. The clock is the test's: each answer moves
+// it on by 9.9 s.
+TEST(SdpClientLimits, OverallDeadlineCutsOffAServerThatAnswersJustInTime) {
+    using namespace std::chrono;
+    const auto start = steady_clock::now();
+    std::atomic<steady_clock::duration> elapsed{steady_clock::duration::zero()};
+    const TSdpStep slowAnswer = [&](const std::string& request) {
+        elapsed = elapsed.load() + 9900ms;
+        return std::optional<std::string>(Response(TransactionOf(request), "", "again"));
+    };
+    TFakeSdpServer server(std::vector<TSdpStep>(SdpMaxRequests, slowAnswer), Hour);
+    const TSdpSearchLimits limits{.Deadline = start + 30s, .Clock = [&] { return start + elapsed.load(); }};
+    std::vector<std::string> records;
+
+    EXPECT_FALSE(FetchServiceRecords(server.Client(), records, 1, limits));
+
+    EXPECT_EQ(GetLastError(), leTimedOut) << GetLastErrorText();
+    EXPECT_EQ(server.Requests().size(), 4u) << "sent at 0, 9.9, 19.8 and 29.7 s";
+}
+
+// A silent server is waited for no longer than the deadline, however long a single reply may take.
+TEST(SdpClientLimits, DeadlineEndsTheWaitForASilentServer) {
+    std::promise<void> clientDone;
+    TFakeSdpServer server({[&](const std::string&) {
+                              clientDone.get_future().wait();
+                              return std::optional<std::string>();
+                          }},
+                          Hour);
+    const TSdpSearchLimits limits{.Deadline =
+                                      std::chrono::steady_clock::now() + std::chrono::milliseconds(200)};
+    std::vector<std::string> records;
+
+    EXPECT_FALSE(FetchServiceRecords(server.Client(), records, 1, limits));
+    clientDone.set_value();
+
+    EXPECT_EQ(GetLastError(), leTimedOut) << GetLastErrorText();
+}
+
+TEST(SdpClientLimits, TerminationRequestIsHeededBetweenRequests) {
+    std::atomic<bool> terminated{false};
+    const TSdpStep answerThenTerminate = [&](const std::string& request) {
+        terminated = true;
+        return std::optional<std::string>(Response(TransactionOf(request), "", "again"));
+    };
+    TFakeSdpServer server({answerThenTerminate, answerThenTerminate}, Hour);
+    const TSdpSearchLimits limits{.Stop = [&] { return terminated.load(); }};
+    std::vector<std::string> records;
+
+    EXPECT_FALSE(FetchServiceRecords(server.Client(), records, 1, limits));
+
+    EXPECT_EQ(GetLastError(), leOperationAborted) << GetLastErrorText();
+    EXPECT_EQ(server.Requests().size(), 1u);
+}
+
+// Closing the program raises the termination event while the client waits for a reply that never
+// comes: the wait ends at once instead of after the reply time-out.
+TEST(SdpClientLimits, TerminationEventInterruptsAWaitingReceive) {
+    TTerminationEvent termination;
+    std::promise<void> clientDone;
+    TFakeSdpServer server({[&](const std::string&) {
+                              termination.Raise();
+                              clientDone.get_future().wait();
+                              return std::optional<std::string>();
+                          }},
+                          Hour, termination.Descriptor());
+    std::vector<std::string> records;
+
+    EXPECT_FALSE(FetchServiceRecords(server.Client(), records));
+    clientDone.set_value();
+
+    EXPECT_EQ(GetLastError(), leOperationAborted) << GetLastErrorText();
+}
+
+// The connect to a device waits for its socket to become writable in the same way: a socket whose send
+// buffer is full stands for a connection that is not made.
+TEST(SdpClientLimits, TerminationEventInterruptsAWaitForTheConnection) {
+    int pair[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, pair), 0);
+    const TFileDescriptor client(pair[0]);
+    const TFileDescriptor server(pair[1]);
+    const std::string datagram(1000, 'x');
+    while (send(client.Get(), datagram.data(), datagram.size(), MSG_NOSIGNAL) > 0) {
+    }
+    ASSERT_EQ(errno, EAGAIN);
+    TTerminationEvent termination;
+
+    std::thread closing([&] { termination.Raise(); });
+    EXPECT_FALSE(WaitForSocket(client.Get(), POLLOUT, Hour, termination.Descriptor()));
+    closing.join();
+
+    EXPECT_EQ(GetLastError(), leOperationAborted) << GetLastErrorText();
 }
 
 } // namespace

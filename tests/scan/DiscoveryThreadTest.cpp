@@ -9,6 +9,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <poll.h>
 #include <pthread.h>
 
 #include <algorithm>
@@ -274,6 +275,15 @@ TEST_F(DiscoveryThreadTest, WaitingServesTheHandOversThatTheEndingPassMakes) {
     EXPECT_THAT(Window.Events,
                 ElementsAre(std::string("log Found new device: ") + OrganizerText,
                             std::string("sound ") + DefaultFoundSound, "list changed", "scan indicator"));
+}
+
+// A platform call that waits on a device polls the thread's termination descriptor with its socket.
+TEST_F(DiscoveryThreadTest, TerminationMakesTheDescriptorReadable) {
+    TDiscoveryThread thread(true, Dispatcher, Window, Window, Pauses.Function());
+    pollfd entry{thread.TerminationDescriptor(), POLLIN, 0};
+    EXPECT_EQ(poll(&entry, 1, 0), 0);
+    thread.Terminate();
+    EXPECT_EQ(poll(&entry, 1, 0), 1);
 }
 
 TEST_F(DiscoveryThreadTest, SuspendedThreadRunsNothingUntilResumed) {

@@ -242,6 +242,23 @@ private:
     std::string FServiceAddress;
 };
 
+// A discovery host installed as the process's for its lifetime: terminated once Terminated is set, and
+// keeping the log lines handed to it.
+class TSimpleHost final : public TDiscoveryHost {
+public:
+    TSimpleHost() { SetDiscoveryHost(this); }
+    ~TSimpleHost() override { SetDiscoveryHost(nullptr); }
+    TSimpleHost(const TSimpleHost&) = delete;
+    TSimpleHost& operator=(const TSimpleHost&) = delete;
+
+    bool IsTerminated() override { return Terminated; }
+    void LogMessage(const std::string& text) override { Log.push_back(text); }
+    void NewDeviceFound() override {}
+
+    std::atomic<bool> Terminated{false};
+    std::vector<std::string> Log;
+};
+
 // Installs PLATFORM as the process's for the lifetime of the object.
 class TInstalledPlatform {
 public:

@@ -44,7 +44,14 @@ void Stop(pid_t child) {
     if (child <= 0)
         return;
     kill(child, SIGTERM);
+    // A frozen child handles the termination only once it runs again.
+    kill(child, SIGCONT);
     waitpid(child, nullptr, 0);
+}
+
+void Signal(pid_t child, int signal) {
+    if (child > 0)
+        kill(child, signal);
 }
 
 // One call on the private bus through a fresh connection; throws when it fails.
@@ -160,6 +167,14 @@ TPrivateBus::~TPrivateBus() {
     std::filesystem::remove_all(FDirectory);
 }
 
+void TPrivateBus::Freeze() {
+    Signal(FDaemon, SIGSTOP);
+}
+
+void TPrivateBus::Thaw() {
+    Signal(FDaemon, SIGCONT);
+}
+
 TMockBlueZ::TMockBlueZ(const std::string& log) {
     FMock = Spawn({"/usr/bin/python3", "-m", "dbusmock", "--system", "--template", "bluez5"}, log);
     const bool ready =
@@ -179,6 +194,14 @@ TMockBlueZ::TMockBlueZ(const std::string& log) {
 
 TMockBlueZ::~TMockBlueZ() {
     Stop(FMock);
+}
+
+void TMockBlueZ::Freeze() {
+    Signal(FMock, SIGSTOP);
+}
+
+void TMockBlueZ::Thaw() {
+    Signal(FMock, SIGCONT);
 }
 
 void TMockBlueZ::AddAdapter(const std::string& name, const std::string& alias) {

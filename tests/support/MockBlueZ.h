@@ -21,6 +21,10 @@ public:
 
     bool Running() const { return FDaemon > 0; }
     const std::string& Directory() const { return FDirectory; }
+    // Stops the bus daemon's process, so that it accepts connections but answers nothing, until Thaw
+    // (or the destructor).
+    void Freeze();
+    void Thaw();
 
 private:
     std::string FDirectory;
@@ -38,6 +42,10 @@ public:
     TMockBlueZ& operator=(const TMockBlueZ&) = delete;
 
     bool Running() const { return FMock > 0; }
+    // Stops the mock's process, so that calls to it get no answer: a hanging daemon, until Thaw (or
+    // the destructor).
+    void Freeze();
+    void Thaw();
 
     // Adds adapter /org/bluez/NAME (powered, address 0N:0N+1:...) with ALIAS.
     void AddAdapter(const std::string& name, const std::string& alias);
