@@ -35,7 +35,7 @@ results = []
 
 
 def check(name, passed, detail=""):
-    results.append(passed)
+    results.append(bool(passed))
     print(f"{'PASS' if passed else 'FAIL'}: {name}" + (f" ({detail})" if detail and not passed else ""))
 
 
@@ -183,12 +183,17 @@ def main():
     # The log: no error but the faults' own texts, and each fault's text after its lead-in.
     log = string_list(session, "Log.Strings")
     log_text = [line.decode("latin-1") for line in log]
-    phases = [line.split()[0] for line in (LOGS / "phases").read_text().splitlines()]
-    for phase in phases:
+    # Each phase's own stretch of the trace, from the offsets at which the guest started them.
+    trace = (LOGS / "trace.log").read_bytes().decode("latin-1")
+    marks = [line.split() for line in (LOGS / "phases").read_text().splitlines()]
+    phases = [name for name, _ in marks]
+    for (phase, start), (_, end) in zip(marks, marks[1:] + [("end", len(trace))]):
         if phase in PHASE_TEXTS:
             lead_in, text = PHASE_TEXTS[phase]
-            check(f"{phase}: the log shows {lead_in!r} with {text!r}",
-                  any(f": {lead_in}" in line and text in line for line in log_text))
+            stretch = trace[int(start):int(end)]
+            check(f"{phase}: the trace shows {lead_in!r} with {text!r}",
+                  re.search(re.escape(f"ERROR: {lead_in}") + r"\s+Error: [^\n]*" + re.escape(text), stretch))
+            check(f"{phase}: the log shows it", any(f": {lead_in}" in line and text in line for line in log_text))
     allowed = [PHASE_TEXTS[phase][1] for phase in phases if phase in PHASE_TEXTS]
     unexpected = [line for line in log_text if "Unable" in line or "rror" in line
                   if not any(text in line for text in allowed)]
@@ -206,12 +211,14 @@ def main():
         shown = dict(line.split("=", 1) for line in radio.splitlines() if "=" in line)
         info = (LOGS / f"btmgmt-hci{index}.txt").read_text()
         section = hciconfig.split(f"hci{index}:")[1].split("\nhci")[0]
+        # A controller that is down answers no command: maker and version are then unknown.
+        running = "UP RUNNING" in section
         settings = re.search(r"current settings: (.*)", info).group(1).split()
         facts = {
             "Address": re.search(r"addr (\S+)", info).group(1),
             "Name": re.search(r"^\s*name (.*)$", info, re.M).group(1),
-            "ManufacturerId": re.search(r"Manufacturer: .* \((\d+)\)", section).group(1),
-            "Version": str(int(re.search(r"Subversion: (0x[0-9a-f]+)", section).group(1), 16)),
+            "ManufacturerId": re.search(r"Manufacturer: .* \((\d+)\)", section).group(1) if running else "65534",
+            "Version": str(int(re.search(r"Subversion: (0x[0-9a-f]+)", section).group(1), 16)) if running else "0",
             "Discoverable": "Yes" if "discoverable" in settings else "No",
             "Connectable": "Yes" if "connectable" in settings else "No",
         }

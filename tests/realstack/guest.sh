@@ -146,11 +146,15 @@ configure_radios() {
     btmgmt --index 2 power off >/dev/null
     btmgmt --index 0 power on >/dev/null
     btmgmt --index 1 power on >/dev/null
+    # The daemon may still be applying its own settings after a power-on: apply ours until they hold.
+    wait_until 60 configure_peer || fail "the peer did not take its settings"
+}
+configure_peer() {
     btmgmt --index 1 connectable on >/dev/null
     btmgmt --index 1 discov on >/dev/null
     btmgmt --index 1 name "$peer_name" >/dev/null
     btmgmt --index 1 class 1 4 >/dev/null
-    wait_until 60 peer_ready || fail "the peer did not take its settings"
+    peer_ready
 }
 
 add_records() {
