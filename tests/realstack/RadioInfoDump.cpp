@@ -2,7 +2,7 @@
 // "radio N" line, the maker's number, and then one "Label=text" line per label, so that a script can compare
 // it with what hciconfig and btmgmt read from the same controllers. Runs on the offscreen platform.
 #include "bluetooth/bluez/BlueZPlatform.h"
-#include "windows/RadioInfoWindow.h"
+#include "windows/RadioInfoForm.h"
 
 #include <QApplication>
 #include <QComboBox>

@@ -1,7 +1,7 @@
 #!/bin/bash
 # Runs inside the QEMU guest as its first process, on the host's files under a tmpfs overlay: starts the
-# system bus, the BlueZ daemon, btmon and two emulated controllers (hci0 for the program, hci1 the
-# peer), runs the program as an unprivileged member of the bluetooth group through the happy pass and
+# system bus, the BlueZ daemon, btmon and three emulated controllers (hci0 for the program, hci1 the
+# peer, hci2 a peer that never answers a connection), runs the program as an unprivileged member of the bluetooth group through the happy pass and
 # the fault phases, saves what the host checks into the results folder and powers the guest off.
 # Every wait is on a condition, with a generous limit; a limit that runs out fails the run.
 results=$1
