@@ -131,9 +131,13 @@ daemon_has_adapters() {
         adapter_property "$index" Powered | grep -q 'boolean true' || return 1
     done
 }
+# Discoverable, named, and of its class: the major and minor class bits, beside which the kernel may
+# set service class bits of its own.
 peer_ready() {
+    local class
+    class=$(adapter_property 1 Class | awk '/uint32/ { print $NF }')
     adapter_property 1 Discoverable | grep -q 'boolean true' && adapter_property 1 Alias | grep -qF "$peer_name" &&
-        adapter_property 1 Class | grep -q 'uint32 260'
+        [[ -n $class ]] && ((class & 0x1FFC)) && (((class & 0x1FFC) == 0x104))
 }
 # The peer: powered, connectable (the emulator answers inquiries only with page scan on),
 # discoverable, its name and class (computer, desktop workstation). hci2 stays off, out of the
@@ -147,7 +151,12 @@ configure_radios() {
     btmgmt --index 0 power on >/dev/null
     btmgmt --index 1 power on >/dev/null
     # The daemon may still be applying its own settings after a power-on: apply ours until they hold.
-    wait_until 60 configure_peer || fail "the peer did not take its settings"
+    if ! wait_until 60 configure_peer; then
+        fail "the peer did not take its settings"
+        for property in Discoverable Alias Class; do
+            note "peer $property: $(adapter_property 1 "$property" | tail -1)"
+        done
+    fi
 }
 configure_peer() {
     btmgmt --index 1 connectable on >/dev/null
