@@ -132,10 +132,11 @@ daemon_has_adapters() {
     done
 }
 # Discoverable, named, and of its class: the major and minor class bits, beside which the kernel may
-# set service class bits of its own.
+# set service class bits of its own. The class is the kernel's: after a power cycle the daemon's Class
+# property stays 0 although the controller has its class back.
 peer_ready() {
     local class
-    class=$(adapter_property 1 Class | awk '/uint32/ { print $NF }')
+    class=$(btmgmt --index 1 info | awk '{ for (i = 1; i < NF; i++) if ($i == "class") { print $(i + 1); exit } }')
     adapter_property 1 Discoverable | grep -q 'boolean true' && adapter_property 1 Alias | grep -qF "$peer_name" &&
         [[ -n $class ]] && ((class & 0x1FFC)) && (((class & 0x1FFC) == 0x104))
 }
