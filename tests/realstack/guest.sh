@@ -1,0 +1,321 @@
+#!/bin/bash
+# Runs inside the QEMU guest as its first process, on the host's files under a tmpfs overlay: starts the
+# system bus, the BlueZ daemon, btmon and three emulated controllers (hci0 for the program, hci1 the
+# peer, hci2 a peer that never answers a connection), runs the program as an unprivileged member of the bluetooth group through the happy pass and
+# the fault phases, saves what the host checks into the results folder and powers the guest off.
+# Every wait is on a condition, with a generous limit; a limit that runs out fails the run.
+results=$1
+# shellcheck source=/dev/null
+. "$results/guest.env"
+export PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin
+exec >"$results/guest.log" 2>&1
+set -u
+
+power_off() {
+    sync
+    echo o >/proc/sysrq-trigger
+    sleep 60
+}
+trap power_off EXIT
+
+note() { echo "[$(cut -d' ' -f1 /proc/uptime)] $*"; }
+fail() {
+    note "FAIL: $*"
+    echo "$*" >>"$results/guest.failures"
+}
+# A stack that cannot be set up leaves nothing to test: stop at once.
+abort() {
+    fail "$*"
+    exit 1
+}
+
+# Polls COMMAND every half second until it succeeds, for at most LIMIT seconds.
+wait_until() {
+    local limit=$1
+    shift
+    local deadline=$((SECONDS + limit))
+    until "$@"; do
+        ((SECONDS < deadline)) || return 1
+        sleep 0.5
+    done
+}
+
+mount -t tmpfs tmpfs /tmp
+mount -t tmpfs tmpfs /run
+mount -t tmpfs tmpfs /var/lib/bluetooth
+mkdir -p /run/dbus /run/user
+hostname realstack
+echo 1 >/proc/sys/kernel/sysrq
+# The guest kernel's modules where modprobe and the kernel's own module requests look for them (the
+# emulator computes keys through the kernel's crypto sockets, which load their ciphers on demand).
+modules=/lib/modules/$(uname -r)
+mkdir -p "$modules"
+mount --bind "$REALSTACK_MODULES$modules" "$modules"
+for module in hci_vhci algif_skcipher algif_hash ecb cmac; do
+    modprobe "$module" || abort "cannot load $module"
+done
+[[ -s /etc/machine-id ]] || dbus-uuidgen --ensure=/etc/machine-id
+
+run=/tmp/run
+mkdir -p "$run"
+: >"$run/trace.log"
+# --- Stack processes -------------------------------------------------------------------------------
+
+start_bus() {
+    dbus-daemon --system --fork --nopidfile || abort "the system bus did not start"
+}
+
+bus_call() { dbus-send --system --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus "$@"; }
+daemon_on_bus() { bus_call org.freedesktop.DBus.NameHasOwner string:org.bluez 2>/dev/null | grep -q true; }
+
+bluetoothd_pid=
+start_daemon() {
+    # -C opens the legacy SDP socket through which sdptool adds records.
+    /usr/libexec/bluetooth/bluetoothd -n -C -d >>"$results/bluetoothd.log" 2>&1 &
+    bluetoothd_pid=$!
+    wait_until 30 daemon_on_bus || abort "the daemon did not come up"
+}
+
+stop_daemon() {
+    kill "$bluetoothd_pid" && wait "$bluetoothd_pid"
+    bluetoothd_pid=
+}
+
+# Present means the kernel's management interface lists the controller: one that missed its reset
+# stays in sysfs without ever getting there.
+controllers_present() {
+    local listed index
+    listed=$(btmgmt info 2>/dev/null)
+    for ((index = 0; index < controller_count; ++index)); do
+        grep -q "^hci$index:" <<<"$listed" || return 1
+    done
+}
+
+# An emulated controller sometimes misses the kernel's first HCI Reset under TCG and never appears
+# ("Opcode 0x0c03 failed: -110" in the kernel log): start the emulator again until both are there.
+# hci0 for the program, hci1 the peer, hci2 the peer that never answers a connection.
+controller_count=3
+btvirt_pid=
+start_controllers() {
+    local attempt
+    for attempt in 1 2 3 4 5; do
+        dmesg -C
+        btvirt -l"$controller_count" >>"$results/btvirt.log" 2>&1 &
+        btvirt_pid=$!
+        if wait_until 30 controllers_present; then
+            return 0
+        fi
+        note "controllers did not appear (attempt $attempt): $(dmesg | grep -c 'Opcode 0x0c03 failed') reset failures"
+        dmesg >>"$results/dmesg.log"
+        stop_controllers
+    done
+    abort "the emulated controllers did not appear"
+}
+
+stop_controllers() {
+    kill "$btvirt_pid" 2>/dev/null && wait "$btvirt_pid"
+    btvirt_pid=
+    wait_until 30 test ! -e /sys/class/bluetooth/hci0 || fail "the controllers were not removed"
+}
+
+peer_name="Realstack Peer"
+adapter_property() {
+    dbus-send --system --print-reply --dest=org.bluez "/org/bluez/hci$1" org.freedesktop.DBus.Properties.Get \
+        string:org.bluez.Adapter1 "string:$2" 2>/dev/null
+}
+# The daemon has taken every controller in hand: it powers each one as its last step, and would undo
+# settings made before.
+daemon_has_adapters() {
+    local index
+    for ((index = 0; index < controller_count; ++index)); do
+        adapter_property "$index" Powered | grep -q 'boolean true' || return 1
+    done
+}
+# Discoverable, named, and of its class: the major and minor class bits, beside which the kernel may
+# set service class bits of its own. The class is the kernel's: after a power cycle the daemon's Class
+# property stays 0 although the controller has its class back.
+peer_ready() {
+    local class
+    class=$(btmgmt --index 1 info | awk '{ for (i = 1; i < NF; i++) if ($i == "class") { print $(i + 1); exit } }')
+    adapter_property 1 Discoverable | grep -q 'boolean true' && adapter_property 1 Alias | grep -qF "$peer_name" &&
+        [[ -n $class ]] && ((class & 0x1FFC)) && (((class & 0x1FFC) == 0x104))
+}
+# The peer: powered, connectable (the emulator answers inquiries only with page scan on),
+# discoverable, its name and class (computer, desktop workstation). hci2 stays off, out of the
+# kernel's choice of a controller for connections that name none, until its phase.
+setup_radios() {
+    wait_until 180 daemon_has_adapters || fail "the daemon did not power the controllers"
+    configure_radios
+}
+configure_radios() {
+    btmgmt --index 2 power off >/dev/null
+    btmgmt --index 0 power on >/dev/null
+    btmgmt --index 1 power on >/dev/null
+    # The daemon may still be applying its own settings after a power-on: apply ours until they hold.
+    if ! wait_until 60 configure_peer; then
+        fail "the peer did not take its settings"
+        for property in Discoverable Alias Class; do
+            note "peer $property: $(adapter_property 1 "$property" | tail -1)"
+        done
+    fi
+}
+configure_peer() {
+    btmgmt --index 1 connectable on >/dev/null
+    btmgmt --index 1 discov on >/dev/null
+    btmgmt --index 1 name "$peer_name" >/dev/null
+    btmgmt --index 1 class 1 4 >/dev/null
+    peer_ready
+}
+
+add_records() {
+    local service
+    for service in SP DUN OPUSH FTP HS; do
+        sdptool add "$service" >/dev/null || fail "sdptool add $service"
+    done
+}
+
+address_of() { btmgmt --index "$1" info | awk '/addr / { print $2; exit }'; }
+
+# --- The program ---------------------------------------------------------------------------------
+
+program_pid=
+start_program() {
+    printf 'TraceFile=%s\nBluetooth=100\n' "$run/trace.log" >"$run/trace.conf"
+    chown -R realstack "$run"
+    (cd "$run" && exec setpriv --reuid=realstack --regid=realstack --init-groups \
+        env -i HOME="$run" PATH="$PATH" XDG_RUNTIME_DIR=/run/user/realstack QT_QPA_PLATFORM=offscreen \
+        "$REALSTACK_BUILD/app/orvelle" --session="$run/Orvelle.dat" --inquiry-seconds=12) \
+        >>"$results/program.out" 2>&1 &
+    program_pid=$!
+}
+
+# The trace lines written since the mark.
+trace_mark=0
+mark_trace() { trace_mark=$(wc -c <"$run/trace.log"); }
+trace_since_mark() { tail -c +"$((trace_mark + 1))" "$run/trace.log"; }
+trace_has() { trace_since_mark | grep -qF -- "$1"; }
+
+# A whole pass after the mark that saw the peer: the program scans again.
+scanning_again() { trace_has "Saw device $peer_text"; }
+
+# --- Phases --------------------------------------------------------------------------------------
+
+phase() {
+    note "phase $1"
+    echo "$1 $(wc -c <"$run/trace.log")" >>"$results/phases"
+}
+
+# Waits for the failure text of a fault, then lets the stack come back through RECOVER and waits
+# until the program sees the peer again.
+expect_failure_then_recovery() {
+    local name=$1 text=$2 limit=$3 recover=$4
+    if wait_until "$limit" trace_has "$text"; then
+        note "$name: logged"
+    else
+        fail "$name: no \"$text\" in the trace"
+    fi
+    $recover
+    mark_trace
+    wait_until 300 scanning_again || fail "$name: the program did not scan the peer again"
+}
+
+restart_daemon() {
+    start_daemon
+    setup_radios
+}
+
+useradd --no-create-home --home-dir "$run" --groups bluetooth --user-group realstack
+mkdir -p -m 700 /run/user/realstack && chown realstack /run/user/realstack
+
+btmon -w "$results/btmon.snoop" >/dev/null 2>&1 &
+start_bus
+start_controllers
+start_daemon
+setup_radios
+add_records
+peer_address=$(address_of 1)
+peer_text="($peer_address)"
+mute_text="($(address_of 2))"
+note "peer $peer_address, local $(address_of 0)"
+
+# Independent readings of the radios and the peer, for the host's checks.
+hciconfig -a >"$results/hciconfig.txt" 2>&1
+for ((index = 0; index < controller_count; ++index)); do
+    btmgmt --index "$index" info >"$results/btmgmt-hci$index.txt" 2>&1
+done
+# The program's own search: every record that uses L2CAP.
+sdptool browse --xml --l2cap "$peer_address" >"$results/sdptool-browse.xml" 2>&1
+echo "$peer_address" >"$results/peer.address"
+
+setpriv --reuid=realstack --regid=realstack --init-groups env -i HOME="$run" QT_QPA_PLATFORM=offscreen \
+    XDG_RUNTIME_DIR=/run/user/realstack "$REALSTACK_BUILD/tests/realstack/realstack_radio_info" \
+    >"$results/radio-info.txt" 2>&1 || fail "realstack_radio_info failed"
+
+phase scan
+start_program
+mark_trace
+wait_until 300 scanning_again || fail "scan: the program did not see the peer"
+wait_until 300 trace_has "QuerySDP Exit" || fail "scan: the service search did not end"
+
+if [[ $REALSTACK_PHASES == all ]]; then
+    # hci2 leaves the kernel for the user channel, scans, and lets the program's connect hang.
+    phase mute-peer
+    mark_trace
+    btmgmt --index 2 power off >/dev/null
+    python3 "$REALSTACK_ROOT/tests/realstack/mute_peer.py" 2 "Realstack Mute" 0x5A020C >"$results/mute_peer.log" 2>&1 &
+    mute_pid=$!
+    wait_until 60 grep -q ready "$results/mute_peer.log" || fail "mute-peer: the controller did not start scanning"
+    release_mute() {
+        wait_until 60 trace_has "Saw device $mute_text" || fail "mute-peer: the program did not see the mute peer"
+        kill "$mute_pid" && wait "$mute_pid"
+        # Back in the kernel, the daemon powers it again: switch it off as at the start.
+        setup_radios
+    }
+    expect_failure_then_recovery mute-peer "did not properly respond" 180 release_mute
+
+    phase daemon-stopped-activatable
+    mark_trace
+    stop_daemon
+    expect_failure_then_recovery daemon-stopped-activatable "The Bluetooth service is not running." 180 restart_daemon
+
+    phase daemon-stopped
+    mark_trace
+    mv /usr/share/dbus-1/system-services/org.bluez.service /tmp/org.bluez.service
+    bus_call org.freedesktop.DBus.ReloadConfig >/dev/null
+    stop_daemon
+    expect_failure_then_recovery daemon-stopped "The Bluetooth service is not running." 180 restart_daemon
+    mv /tmp/org.bluez.service /usr/share/dbus-1/system-services/org.bluez.service
+
+    phase daemon-frozen
+    mark_trace
+    wait_until 180 trace_has "Discovery" || fail "daemon-frozen: no pass started"
+    kill -STOP "$bluetoothd_pid"
+    thaw() { kill -CONT "$bluetoothd_pid"; }
+    expect_failure_then_recovery daemon-frozen "did not properly respond" 300 thaw
+
+    phase powered-off
+    mark_trace
+    btmgmt --index 0 power off >/dev/null
+    btmgmt --index 1 power off >/dev/null
+    expect_failure_then_recovery powered-off "The Bluetooth adapter is powered off." 180 configure_radios
+
+    phase controllers-removed
+    mark_trace
+    stop_controllers
+    replug() {
+        start_controllers
+        setup_radios
+    }
+    expect_failure_then_recovery controllers-removed "No Bluetooth adapter was found." 180 replug
+fi
+
+phase terminate
+kill -TERM "$program_pid"
+terminated_at=$SECONDS
+wait "$program_pid"
+echo "status $? seconds $((SECONDS - terminated_at))" >"$results/program.exit"
+
+cp "$run/trace.log" "$run/Orvelle.dat" "$results/" 2>/dev/null
+kill -INT %btmon 2>/dev/null
+note "done"
+touch "$results/guest.done"
