@@ -150,7 +150,7 @@ int RunWindows(std::vector<std::string>& toolkitArguments) {
         openForm = nullptr;
         mainForm->SaveViewSettings(viewSettings);
     } catch (const std::exception& failure) {
-        return StartFailed(CodePageToQString(failure.what()));
+        return StartFailed(TextToQString(failure.what()));
     } catch (...) {
         return StartFailed(QStringLiteral("Unknown failure at start."));
     }

@@ -1,6 +1,5 @@
 // orvelle-window-shots: shows each secondary window with the demo scenario's radio and first device
 // and saves a picture of it, for the README. Usage: orvelle-window-shots SCENARIO OUTPUT-DIRECTORY.
-#include "base/CodePage.h"
 #include "bluetooth/Platform.h"
 #include "bluetooth/simulated/SimulatedRadio.h"
 #include "inventory/SessionState.h"
@@ -39,7 +38,7 @@ void Shoot(TModalForm& form, const QString& file, std::function<void()> prepare 
 void AddDemoDevice(TSessionState& session, const TScenarioDevice& scenario) {
     TDeviceListLock lock(session.DeviceList());
     TBTDevice& device = session.DeviceList().AddDevice(FormatAddressText(scenario.Address));
-    device.Name = Utf8ToCodePage(scenario.Name);
+    device.Name = scenario.Name;
     device.Location = "Reception";
     device.SetMajorClass(static_cast<std::int32_t>((scenario.ClassOfDevice >> 8) & 0x1F));
     device.SetMinorClass(static_cast<std::int32_t>((scenario.ClassOfDevice >> 2) & 0x3F));

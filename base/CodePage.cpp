@@ -1,10 +1,13 @@
-// Windows-1252 with its five holes filled by the C1 controls of the same value: a one-to-one map
-// between the 256 byte values and 256 Unicode codes.
+// The Windows-1252 table of byte texts, the UTF-8 and UTF-16 conversions of texts, and the folding
+// of letter case over the C library's case tables.
 #include "base/CodePage.h"
 
-#include <algorithm>
 #include <array>
+#include <clocale>
 #include <cstdint>
+#include <cstring>
+#include <locale.h>
+#include <wctype.h>
 
 namespace orvelle {
 
@@ -16,21 +19,138 @@ constexpr std::array<char16_t, 32> HighControls{
     0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
     0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
 
+constexpr bool IsHighSurrogate(char32_t unit) {
+    return unit >= 0xD800 && unit <= 0xDBFF;
+}
+
+constexpr bool IsLowSurrogate(char32_t unit) {
+    return unit >= 0xDC00 && unit <= 0xDFFF;
+}
+
+// The case tables that folding uses, chosen once, on first use: those of the process's locale (which
+// the program takes from the environment at start), so that folding follows the user's language, as
+// for the dotted and dotless i of Turkish. The C locale maps ASCII letters only; a process left in it
+// folds with C.UTF-8, which the C library always has and which maps every letter of Unicode. Should
+// neither be there, only ASCII letters fold.
+//
+// A character folds to the lower case of its upper case: that makes σ and ς, s and ſ, k and the
+// Kelvin sign fold alike, as Unicode's simple case folding does. ASCII, by far the most common, is
+// looked up in a table made from the same mapping, so the filter's hashing of many texts calls into
+// the C library only for other characters.
+class TCaseTables {
+public:
+    TCaseTables() {
+        const char* name = std::setlocale(LC_CTYPE, nullptr);
+        FLocale = name != nullptr ? newlocale(LC_CTYPE_MASK, name, locale_t{}) : locale_t{};
+        if (FLocale != locale_t{} && towlower_l(L'\u00C4', FLocale) != L'\u00E4') {
+            freelocale(FLocale);
+            FLocale = locale_t{};
+        }
+        if (FLocale == locale_t{})
+            FLocale = newlocale(LC_CTYPE_MASK, "C.UTF-8", locale_t{});
+        for (char32_t code = 0; code < FAscii.size(); ++code)
+            FAscii[code] = FoldWide(code);
+    }
+    ~TCaseTables() {
+        if (FLocale != locale_t{})
+            freelocale(FLocale);
+    }
+    TCaseTables(const TCaseTables&) = delete;
+    TCaseTables& operator=(const TCaseTables&) = delete;
+
+    char32_t FoldAscii(unsigned char byte) const { return FAscii[byte]; }
+
+    char32_t FoldWide(char32_t code) const {
+        if (FLocale == locale_t{})
+            return code >= 'A' && code <= 'Z' ? code + 0x20 : code;
+        const auto wide = static_cast<wint_t>(code);
+        return static_cast<char32_t>(towlower_l(towupper_l(wide, FLocale), FLocale));
+    }
+
+private:
+    locale_t FLocale{};
+    std::array<char32_t, 0x80> FAscii{};
+};
+
+const TCaseTables& CaseTables() {
+    static const TCaseTables tables;
+    return tables;
+}
+
+// The folded characters of a text, one at a time. A byte of an invalid UTF-8 sequence gives a value
+// above Unicode's range, so that it equals only the same byte.
+class TFoldedCodes {
+public:
+    explicit TFoldedCodes(std::string_view text) : FText(text), FTables(CaseTables()) {}
+
+    static constexpr char32_t StrayByte = 0x110000;
+
+    bool Next(char32_t& code) {
+        if (FPosition == FText.size())
+            return false;
+        const auto byte = static_cast<unsigned char>(FText[FPosition]);
+        if (byte < 0x80) {
+            code = FTables.FoldAscii(byte);
+            ++FPosition;
+        } else if (NextUtf8(FText, FPosition, code)) {
+            code = FTables.FoldWide(code);
+        } else {
+            code = StrayByte + byte;
+        }
+        return true;
+    }
+
+private:
+    std::string_view FText;
+    const TCaseTables& FTables;
+    std::size_t FPosition = 0;
+};
+
+} // namespace
+
+char16_t CodePageToUnicode(unsigned char byte) {
+    return byte >= 0x80 && byte < 0xA0 ? HighControls[byte - 0x80] : char16_t{byte};
+}
+
+const std::array<char, 0x10000>& UnicodeToCodePageTable() {
+    static const auto table = [] {
+        std::array<char, 0x10000> bytes;
+        bytes.fill('?');
+        for (int byte = 0; byte < 256; ++byte)
+            bytes[CodePageToUnicode(static_cast<unsigned char>(byte))] = static_cast<char>(byte);
+        return bytes;
+    }();
+    return table;
+}
+
+std::string CodePageToUtf8(std::string_view bytes) {
+    std::string output;
+    output.reserve(bytes.size());
+    for (const char byte : bytes)
+        AppendUtf8(output, CodePageToUnicode(static_cast<unsigned char>(byte)));
+    return output;
+}
+
+// Surrogates get the three bytes of their value like any other code below U+10000; the session
+// reader relies on that to pair them up after joining the parts of a string.
 void AppendUtf8(std::string& output, char32_t code) {
     if (code < 0x80) {
         output += static_cast<char>(code);
     } else if (code < 0x800) {
         output += static_cast<char>(0xC0 | (code >> 6));
         output += static_cast<char>(0x80 | (code & 0x3F));
-    } else {
+    } else if (code < 0x10000) {
         output += static_cast<char>(0xE0 | (code >> 12));
+        output += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+        output += static_cast<char>(0x80 | (code & 0x3F));
+    } else {
+        output += static_cast<char>(0xF0 | (code >> 18));
+        output += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
         output += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
         output += static_cast<char>(0x80 | (code & 0x3F));
     }
 }
 
-// Decodes one UTF-8 character at TEXT[POSITION], advancing POSITION; an invalid sequence (overlong,
-// surrogate, out of range, cut short) consumes one byte and gives none.
 bool NextUtf8(std::string_view text, std::size_t& position, char32_t& code) {
     const auto lead = static_cast<unsigned char>(text[position++]);
     if (lead < 0x80) {
@@ -54,123 +174,99 @@ bool NextUtf8(std::string_view text, std::size_t& position, char32_t& code) {
             return false;
         code = (code << 6) | (static_cast<unsigned char>(text[next]) & 0x3F);
     }
-    if (code < minimum || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
+    if (code < minimum || code > 0x10FFFF || IsHighSurrogate(code) || IsLowSurrogate(code))
         return false;
     position = next;
     return true;
 }
 
-// The lower-case form of a code-page letter: ASCII, the Latin-1 letters and the five pairs the code
-// page adds in 0x8A to 0x9F.
-unsigned char FoldCase(unsigned char byte) {
-    if ((byte >= 'A' && byte <= 'Z') || (byte >= 0xC0 && byte <= 0xDE && byte != 0xD7))
-        return static_cast<unsigned char>(byte + 0x20);
-    switch (byte) {
-    case 0x8A:
-    case 0x8C:
-    case 0x8E:
-        return static_cast<unsigned char>(byte + 0x10);
-    case 0x9F:
-        return 0xFF;
-    default:
-        return byte;
-    }
-}
-
-} // namespace
-
-char16_t CodePageToUnicode(unsigned char byte) {
-    return byte >= 0x80 && byte < 0xA0 ? HighControls[byte - 0x80] : char16_t{byte};
-}
-
-int UnicodeToCodePage(char32_t code) {
-    if (code < 0x80 || (code >= 0xA0 && code <= 0xFF))
-        return static_cast<int>(code);
-    for (std::size_t i = 0; i < HighControls.size(); ++i) {
-        if (HighControls[i] == code)
-            return static_cast<int>(0x80 + i);
-    }
-    return -1;
-}
-
-const std::array<char, 0x10000>& UnicodeToCodePageTable() {
-    static const auto table = [] {
-        std::array<char, 0x10000> bytes;
-        bytes.fill('?');
-        for (int byte = 0; byte < 256; ++byte)
-            bytes[CodePageToUnicode(static_cast<unsigned char>(byte))] = static_cast<char>(byte);
-        return bytes;
-    }();
-    return table;
-}
-
-std::string CodePageToUtf8(std::string_view text) {
-    std::string output;
-    output.reserve(text.size());
-    for (const char byte : text)
-        AppendUtf8(output, CodePageToUnicode(static_cast<unsigned char>(byte)));
-    return output;
-}
-
-std::string Utf8ToCodePage(std::string_view text) {
-    std::string output;
-    output.reserve(text.size());
+bool IsUtf8(std::string_view text) {
     std::size_t position = 0;
-    while (position < text.size()) {
-        char32_t code = 0;
-        const int byte = NextUtf8(text, position, code) ? UnicodeToCodePage(code) : -1;
-        output += byte < 0 ? '?' : static_cast<char>(byte);
-    }
-    return output;
-}
-
-std::string Utf16ToCodePage(std::string_view bytes) {
-    const std::size_t count = bytes.size() / 2;
-    const auto unitAt = [bytes](std::size_t i) {
-        return static_cast<char16_t>(static_cast<std::uint8_t>(bytes[2 * i]) |
-                                     static_cast<std::uint8_t>(bytes[2 * i + 1]) << 8);
-    };
-    std::string output;
-    output.reserve(count);
-    for (std::size_t i = 0; i < count; ++i) {
-        const char16_t unit = unitAt(i);
-        const bool highSurrogate = unit >= 0xD800 && unit <= 0xDBFF;
-        if (highSurrogate && i + 1 < count && unitAt(i + 1) >= 0xDC00 && unitAt(i + 1) <= 0xDFFF)
-            ++i;
-        const int byte = UnicodeToCodePage(unit);
-        output += byte < 0 ? '?' : static_cast<char>(byte);
-    }
-    return output;
-}
-
-int CompareTextIgnoringCase(std::string_view a, std::string_view b) {
-    const std::size_t common = std::min(a.size(), b.size());
-    for (std::size_t i = 0; i < common; ++i) {
-        const int difference =
-            FoldCase(static_cast<unsigned char>(a[i])) - FoldCase(static_cast<unsigned char>(b[i]));
-        if (difference != 0)
-            return difference;
-    }
-    return a.size() < b.size() ? -1 : (a.size() > b.size() ? 1 : 0);
-}
-
-bool EqualFolded(std::string_view a, std::string_view b) {
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (FoldCase(static_cast<unsigned char>(a[i])) != FoldCase(static_cast<unsigned char>(b[i])))
+    char32_t code = 0;
+    while (position < text.size())
+        if (!NextUtf8(text, position, code))
             return false;
     return true;
 }
 
+std::u16string Utf8ToUtf16(std::string_view text) {
+    std::u16string units;
+    units.reserve(text.size());
+    std::size_t position = 0;
+    while (position < text.size()) {
+        char32_t code = 0;
+        if (!NextUtf8(text, position, code)) {
+            units += u'?';
+        } else if (code < 0x10000) {
+            units += static_cast<char16_t>(code);
+        } else {
+            units += static_cast<char16_t>(0xD800 + ((code - 0x10000) >> 10));
+            units += static_cast<char16_t>(0xDC00 + ((code - 0x10000) & 0x3FF));
+        }
+    }
+    return units;
+}
+
+std::string Utf16ToUtf8(std::u16string_view units) {
+    std::string output;
+    output.reserve(units.size());
+    for (std::size_t i = 0; i < units.size(); ++i) {
+        const char32_t unit = units[i];
+        if (IsHighSurrogate(unit) && i + 1 < units.size() && IsLowSurrogate(units[i + 1])) {
+            AppendUtf8(output, 0x10000 + ((unit - 0xD800) << 10) + (units[++i] - 0xDC00));
+        } else if (IsHighSurrogate(unit) || IsLowSurrogate(unit)) {
+            output += '?';
+        } else {
+            AppendUtf8(output, unit);
+        }
+    }
+    return output;
+}
+
+std::string FoldCase(std::string_view text) {
+    std::string folded;
+    folded.reserve(text.size());
+    TFoldedCodes codes(text);
+    for (char32_t code = 0; codes.Next(code);) {
+        if (code >= TFoldedCodes::StrayByte)
+            folded += static_cast<char>(code - TFoldedCodes::StrayByte);
+        else
+            AppendUtf8(folded, code);
+    }
+    return folded;
+}
+
+bool EqualFolded(std::string_view a, std::string_view b) {
+    TFoldedCodes codesA(a);
+    TFoldedCodes codesB(b);
+    for (;;) {
+        char32_t codeA = 0;
+        char32_t codeB = 0;
+        const bool moreA = codesA.Next(codeA);
+        const bool moreB = codesB.Next(codeB);
+        if (moreA != moreB || codeA != codeB)
+            return false;
+        if (!moreA)
+            return true;
+    }
+}
+
 std::size_t HashFolded(std::string_view text) {
-    // FNV-1a over the folded bytes.
+    // FNV-1a over the folded characters.
     std::size_t hash = 14695981039346656037ULL;
-    for (const char byte : text) {
-        hash ^= FoldCase(static_cast<unsigned char>(byte));
+    TFoldedCodes codes(text);
+    for (char32_t code = 0; codes.Next(code);) {
+        hash ^= code;
         hash *= 1099511628211ULL;
     }
     return hash;
+}
+
+int CompareFolded(const std::string& foldedA, const std::string& foldedB) {
+    // The locale's order first; texts it cannot tell apart (it stops at a NUL, and some locales
+    // ignore some differences) are ordered by their bytes.
+    const int order = std::strcoll(foldedA.c_str(), foldedB.c_str());
+    return order != 0 ? order : foldedA.compare(foldedB);
 }
 
 } // namespace orvelle

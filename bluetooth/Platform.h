@@ -21,7 +21,7 @@ inline constexpr int BluetoothAddressLength = 6;
 
 // One result of an inquiry lookup: one device in range.
 struct TInquiryResult {
-    std::string Name; // code-page text, empty when the device gave none; never holds a NUL byte
+    std::string Name; // UTF-8, empty when the device gave none; never holds a NUL byte
     std::uint32_t ClassOfDevice = 0;
     TSocketAddress RemoteAddress;
     int RemoteAddressLength = 0;

@@ -50,19 +50,23 @@ void TSessionState::SetLocation(const std::string& location) {
         const TDeviceListLock guard(*FDeviceList);
         FLocation = location;
     }
-    const auto equal = [&location](const std::string& entry) {
-        return CompareTextIgnoringCase(entry, location) == 0;
-    };
+    const auto equal = [&location](const std::string& entry) { return EqualFolded(entry, location); };
     if (std::none_of(LocationList.begin(), LocationList.end(), equal)) {
         LocationList.push_back(location);
         SortLocationList(LocationList);
     }
 }
 
+// Each entry is folded once, not at every comparison: a hand-edited file may name many locations.
 void TSessionState::SortLocationList(std::vector<std::string>& list) {
-    std::stable_sort(list.begin(), list.end(), [](const std::string& a, const std::string& b) {
-        return CompareTextIgnoringCase(a, b) < 0;
-    });
+    std::vector<std::pair<std::string, std::string>> entries;
+    entries.reserve(list.size());
+    for (std::string& entry : list)
+        entries.emplace_back(FoldCase(entry), std::move(entry));
+    std::stable_sort(entries.begin(), entries.end(),
+                     [](const auto& a, const auto& b) { return CompareFolded(a.first, b.first) < 0; });
+    for (std::size_t i = 0; i < list.size(); ++i)
+        list[i] = std::move(entries[i].second);
 }
 
 std::string SessionFileName() {

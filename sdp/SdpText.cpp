@@ -29,13 +29,27 @@ constexpr std::array<const char*, 14> AttributeNames{
     "AdditionalProtocolDescriptorLists",
 };
 
-// A text string whose second byte is zero is taken as UTF-16; any other is kept byte for byte,
-// NUL bytes included.
-void AppendString(std::string& output, std::string_view bytes) {
-    if (bytes.size() > 1 && bytes[1] == '\0')
-        output += Utf16ToCodePage(bytes);
-    else
+void AppendEightBitString(std::string& output, std::string_view bytes) {
+    if (IsUtf8(bytes))
         output += bytes;
+    else
+        output += CodePageToUtf8(bytes);
+}
+
+// A text string whose second byte is zero is UTF-16, little-endian (an odd last byte is ignored);
+// any other is 8-bit text: UTF-8 when it is valid UTF-8, as most devices send today, else taken byte
+// for byte through Windows-1252, so that no byte is lost. NUL bytes are kept either way. URLs are
+// 8-bit text as well.
+void AppendString(std::string& output, std::string_view bytes) {
+    if (bytes.size() > 1 && bytes[1] == '\0') {
+        std::u16string units(bytes.size() / 2, u'\0');
+        for (std::size_t i = 0; i < units.size(); ++i)
+            units[i] = static_cast<char16_t>(static_cast<std::uint8_t>(bytes[2 * i]) |
+                                             static_cast<std::uint8_t>(bytes[2 * i + 1]) << 8);
+        output += Utf16ToUtf8(units);
+    } else {
+        AppendEightBitString(output, bytes);
+    }
 }
 
 // Integers of 8, 16 and 32 bits in decimal (the value cut to its width, signed or not as T8 to T32
@@ -142,7 +156,7 @@ void SDPElementToText(std::string& output, const TSdpElement& element) {
         output += ']';
         break;
     case sdpUrl:
-        output += element.Bytes;
+        AppendEightBitString(output, element.Bytes);
         break;
     case sdpContainer:
         output += "container";

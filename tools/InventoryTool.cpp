@@ -2,7 +2,6 @@
 // its input completely before it touches the output, and writes nothing when the input is rejected.
 #include "tools/InventoryTool.h"
 
-#include "base/CodePage.h"
 #include "base/Errors.h"
 #include "inventory/SessionFile.h"
 #include "views/DeviceTable.h"
@@ -94,7 +93,7 @@ int Rewrite(const std::vector<std::string>& arguments, std::ostream&, std::ostre
     try {
         SaveComponentToFile(*state, arguments[1]);
     } catch (const EOrvelleError& error) {
-        err << CodePageToUtf8(error.what()) << '\n';
+        err << error.what() << '\n';
         return tsFailure;
     }
     return tsSuccess;
@@ -132,7 +131,7 @@ int WithDevice(const std::vector<std::string>& arguments, std::ostream& err,
     if (!state)
         return tsFailure;
     const TDeviceListLock guard(state->DeviceList());
-    TBTDevice* device = state->DeviceList().FindDevice(Utf8ToCodePage(StoredAddress(arguments[1])));
+    TBTDevice* device = state->DeviceList().FindDevice(StoredAddress(arguments[1]));
     if (device == nullptr) {
         err << "No device with the address " << arguments[1] << " in " << arguments[0] << '\n';
         return tsFailure;
@@ -140,7 +139,7 @@ int WithDevice(const std::vector<std::string>& arguments, std::ostream& err,
     try {
         show(*device);
     } catch (const EOrvelleError& error) {
-        err << CodePageToUtf8(error.what()) << '\n';
+        err << error.what() << '\n';
         return tsFailure;
     }
     return tsSuccess;
@@ -148,7 +147,7 @@ int WithDevice(const std::vector<std::string>& arguments, std::ostream& err,
 
 int Sdp(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err) {
     return WithDevice(arguments, err, [&out](TBTDevice& device) {
-        const std::string text = CodePageToUtf8(device.SDPText());
+        const std::string text = device.SDPText();
         out << text << (text.ends_with('\n') ? "" : "\n");
     });
 }
@@ -156,7 +155,7 @@ int Sdp(const std::vector<std::string>& arguments, std::ostream& out, std::ostre
 int Services(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err) {
     return WithDevice(arguments, err, [&out](TBTDevice& device) {
         for (const std::string& service : device.AdvertisedServices())
-            out << CodePageToUtf8(service) << '\n';
+            out << service << '\n';
     });
 }
 

@@ -9,6 +9,8 @@
 
 #include <algorithm>
 #include <array>
+#include <locale.h>
+#include <wchar.h>
 
 namespace orvelle {
 
@@ -38,11 +40,22 @@ std::array<std::string, Headings.size()> Cells(const TDeviceRow& row, std::strin
             JoinedServices(row)};
 }
 
-// Characters, not bytes, so that columns line up with letters outside ASCII.
+// The columns a text takes on a terminal, so that columns line up with letters outside ASCII: one a
+// character, two for the wide characters of East Asian scripts and for emoji, none for combining
+// marks, as the C library's tables of C.UTF-8 say (the tool's own locale may know no characters
+// beyond ASCII).
 std::size_t Width(const std::string& utf8) {
-    return static_cast<std::size_t>(std::count_if(utf8.begin(), utf8.end(), [](char byte) {
-        return (static_cast<unsigned char>(byte) & 0xC0) != 0x80;
-    }));
+    static const locale_t Utf8Locale = newlocale(LC_CTYPE_MASK, "C.UTF-8", locale_t{});
+    const locale_t previous = uselocale(Utf8Locale != locale_t{} ? Utf8Locale : LC_GLOBAL_LOCALE);
+    std::size_t width = 0;
+    for (std::size_t position = 0; position < utf8.size();) {
+        char32_t code = 0;
+        const int columns = NextUtf8(utf8, position, code) ? wcwidth(static_cast<wchar_t>(code)) : 1;
+        // A character the tables do not know (or a byte of invalid UTF-8) counts one column.
+        width += columns < 0 ? 1 : static_cast<std::size_t>(columns);
+    }
+    uselocale(previous);
+    return width;
 }
 
 // Text columns: control characters would break the lines, so they show as blanks.
@@ -117,25 +130,26 @@ void WriteJson(std::ostream& out, const std::vector<TDeviceRow>& rows) {
                            {"flags", row.Flags},
                            {"services", row.Services}});
     }
-    out << devices.dump(2) << '\n';
+    // The texts are UTF-8; should one not be, its faulty bytes show as U+FFFD rather than failing
+    // the whole listing.
+    out << devices.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) << '\n';
 }
 
 } // namespace
 
 TDeviceRow DeviceRowOf(TBTDevice& device) {
     TDeviceRow row;
-    row.Name = CodePageToUtf8(device.Name);
-    row.Address = CodePageToUtf8(device.Address);
+    row.Name = device.Name;
+    row.Address = device.Address;
     row.Type = DeviceTypeName(device.Type);
     row.Class = ClassOfDeviceText(static_cast<std::uint32_t>(device.MajorClass()),
                                   static_cast<std::uint32_t>(device.MinorClass()));
     row.FirstSeen = device.FirstSeen;
     row.LastSeen = device.LastSeen;
     row.SeenCount = device.SeenCount;
-    row.Location = CodePageToUtf8(device.Location);
+    row.Location = device.Location;
     row.Flags = FlagsText(device);
-    for (const std::string& service : device.AdvertisedServices())
-        row.Services.push_back(CodePageToUtf8(service));
+    row.Services = device.AdvertisedServices();
     return row;
 }
 

@@ -71,7 +71,7 @@ TAboutForm::TAboutForm(QWidget* parent)
 }
 
 void TAboutForm::FormShow() {
-    FVersion->setText(QStringLiteral("Version: ") + CodePageToQString(GetVersionText()));
+    FVersion->setText(QStringLiteral("Version: ") + TextToQString(GetVersionText()));
     // A file name breaks at its slashes, so that a long one wraps instead of widening the window.
     const QString file = QString::fromLocal8Bit(SessionFileName());
     FSessionFile->setText(QStringLiteral("Session file: ") +

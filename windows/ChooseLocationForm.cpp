@@ -88,8 +88,8 @@ TChooseLocationForm::TChooseLocationForm(TSessionState& session, QWidget* parent
 void TChooseLocationForm::FormShow() {
     FLocationCombo->clear();
     for (const std::string& location : FSession.LocationList)
-        FLocationCombo->addItem(CodePageToQString(location));
-    FLocationCombo->setEditText(CodePageToQString(FSession.Location()));
+        FLocationCombo->addItem(TextToQString(location));
+    FLocationCombo->setEditText(TextToQString(FSession.Location()));
     FLocationCombo->lineEdit()->selectAll();
     FLocationCombo->setFocus();
 }
@@ -105,7 +105,7 @@ void TChooseLocationForm::OKButtonClick() {
         return;
     }
     // Taken as typed: a text of blanks is a location like any other.
-    ChosenLocation = QStringToCodePage(text);
+    ChosenLocation = QStringToText(text);
     accept();
 }
 

@@ -116,13 +116,13 @@ void TDeviceDetailsForm::FormShow() {
     FLocationButton->setEnabled(device != nullptr);
     if (device == nullptr)
         return;
-    SetCutText(FName, CodePageToQString(device->Name), ValueWidth);
-    SetCutText(FDeviceAddress, CodePageToQString(device->Address), ValueWidth);
-    FLocationText = CodePageToQString(device->Location);
+    SetCutText(FName, TextToQString(device->Name), ValueWidth);
+    SetCutText(FDeviceAddress, TextToQString(device->Address), ValueWidth);
+    FLocationText = TextToQString(device->Location);
     SetCutText(FLocation, FLocationText, ValueWidth);
-    FSDPMemo->setPlainText(CodePageToQString(device->SDPText()));
+    FSDPMemo->setPlainText(TextToQString(device->SDPText()));
     for (const std::string& service : device->AdvertisedServices())
-        FServiceList->addItem(CodePageToQString(service));
+        FServiceList->addItem(TextToQString(service));
 }
 
 void TDeviceDetailsForm::LocationButtonClick() {
@@ -130,7 +130,7 @@ void TDeviceDetailsForm::LocationButtonClick() {
         return;
     const std::string chosen = FChooseLocation.ChosenLocation;
     // Byte for byte against what the window shows: letter case counts.
-    if (chosen == QStringToCodePage(FLocationText))
+    if (chosen == QStringToText(FLocationText))
         return;
     {
         TDeviceListLock lock(FSession.DeviceList());
@@ -141,7 +141,7 @@ void TDeviceDetailsForm::LocationButtonClick() {
     }
     if (FDeviceDataChanged)
         FDeviceDataChanged();
-    FLocationText = CodePageToQString(chosen);
+    FLocationText = TextToQString(chosen);
     SetCutText(FLocation, FLocationText, ValueWidth);
 }
 

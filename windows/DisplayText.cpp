@@ -1,20 +1,14 @@
-// Code-page texts to and from QString, through the program's one code-page table.
+// The program's UTF-8 texts to and from QString.
 #include "windows/DisplayText.h"
-
-#include "base/CodePage.h"
 
 namespace orvelle {
 
-QString CodePageToQString(std::string_view text) {
-    QString result(static_cast<qsizetype>(text.size()), Qt::Uninitialized);
-    for (std::size_t i = 0; i < text.size(); ++i)
-        result[static_cast<qsizetype>(i)] = QChar(CodePageToUnicode(static_cast<unsigned char>(text[i])));
-    return result;
+QString TextToQString(std::string_view text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
-std::string QStringToCodePage(const QString& text) {
-    const QByteArray utf8 = text.toUtf8();
-    return Utf8ToCodePage(std::string_view(utf8.constData(), static_cast<std::size_t>(utf8.size())));
+std::string QStringToText(const QString& text) {
+    return text.toStdString();
 }
 
 } // namespace orvelle

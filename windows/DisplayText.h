@@ -1,4 +1,4 @@
-// Conversions between the program's code-page texts and the QString of the widgets.
+// Conversions between the program's texts (UTF-8) and the QString of the widgets.
 #pragma once
 
 #include <QString>
@@ -8,10 +8,10 @@
 
 namespace orvelle {
 
-// TEXT (code-page bytes) for display: every byte gives exactly one character.
-QString CodePageToQString(std::string_view text);
+// TEXT (UTF-8) for display; an invalid UTF-8 sequence shows as the replacement character.
+QString TextToQString(std::string_view text);
 
-// TEXT as a code-page text; a character the code page lacks gives '?'.
-std::string QStringToCodePage(const QString& text);
+// TEXT as UTF-8.
+std::string QStringToText(const QString& text);
 
 } // namespace orvelle

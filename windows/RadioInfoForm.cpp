@@ -75,7 +75,7 @@ std::string AddressText(const std::array<std::uint8_t, 6>& address) {
 std::unique_ptr<TRadioInfo> RadioInfoOf(TBluetoothPlatform& platform, TRadioHandle radio,
                                         const TRadioInformation& information) {
     auto info = std::make_unique<TRadioInfo>();
-    info->Name = QStringToCodePage(
+    info->Name = QStringToText(
         QString::fromUtf16(information.Name.data(), static_cast<qsizetype>(information.Name.size())));
     info->Address = AddressText(information.Address);
     info->MajorClass = static_cast<std::int32_t>((information.ClassOfDevice >> 8) & 0x1F);
@@ -167,7 +167,7 @@ void TRadioInfoForm::FormShow() {
     Radios.clear();
     ReadRadios();
     for (std::size_t i = 0; i < Radios.size(); ++i)
-        FRadioCombo->addItem(CodePageToQString(Radios[i]->Name + " (" + Radios[i]->Manufacturer + ")"),
+        FRadioCombo->addItem(TextToQString(Radios[i]->Name + " (" + Radios[i]->Manufacturer + ")"),
                              static_cast<qulonglong>(i));
     FRadioCombo->setCurrentIndex(Radios.empty() ? -1 : 0);
     RadioComboSelect();
@@ -197,11 +197,11 @@ const TRadioInfo* TRadioInfoForm::SelectedRadio() const {
 
 void TRadioInfoForm::RadioComboSelect() {
     const TRadioInfo* radio = SelectedRadio();
-    FName->setText(radio ? CodePageToQString(radio->Name) : QString());
-    FAddress->setText(radio ? CodePageToQString(radio->Address) : QString());
-    FManufacturer->setText(radio ? CodePageToQString(radio->Manufacturer) : QString());
-    FVersion->setText(radio ? CodePageToQString(radio->Version) : QString());
-    FClassText->setText(radio ? CodePageToQString(radio->ClassText) : QString());
+    FName->setText(radio ? TextToQString(radio->Name) : QString());
+    FAddress->setText(radio ? TextToQString(radio->Address) : QString());
+    FManufacturer->setText(radio ? TextToQString(radio->Manufacturer) : QString());
+    FVersion->setText(radio ? TextToQString(radio->Version) : QString());
+    FClassText->setText(radio ? TextToQString(radio->ClassText) : QString());
     FDiscoverable->setText(radio ? YesNo(radio->Discoverable) : QString());
     FConnectable->setText(radio ? YesNo(radio->Connectable) : QString());
     FTypeIcon->update();

@@ -20,7 +20,7 @@ class TTypeIcon;
 
 // What was read from one local radio, as the window shows it.
 struct TRadioInfo {
-    std::string Name;         // code-page text
+    std::string Name;         // UTF-8
     std::string Address;      // "00:0A:3A:12:34:56", most significant byte first
     std::string Manufacturer; // ManufacturerName of the manufacturer identifier
     std::string Version;      // LMP subversion in unsigned decimal

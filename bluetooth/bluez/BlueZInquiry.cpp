@@ -2,7 +2,6 @@
 // classic devices, start it, pump the signals for the window, stop it.
 #include "bluetooth/bluez/BlueZInquiry.h"
 
-#include "base/CodePage.h"
 #include "base/LastError.h"
 #include "bluetooth/bluez/BlueZProperties.h"
 #include "bluetooth/bluez/SdBus.h"
@@ -58,7 +57,7 @@ public:
             if (!address)
                 continue;
             TInquiryResult result;
-            result.Name = Utf8ToCodePage(device.Name.value_or(""));
+            result.Name = device.Name.value_or("");
             // The name travels as a C string: a NUL byte would cut it anyway.
             result.Name.erase(std::remove(result.Name.begin(), result.Name.end(), '\0'), result.Name.end());
             result.ClassOfDevice = device.Class.value_or(0);

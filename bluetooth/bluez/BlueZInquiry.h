@@ -12,9 +12,9 @@ namespace orvelle {
 
 // Runs discovery for WINDOW (or until STOP returns true, polled every few tenths of a second) and
 // stores, in the order first seen, each device that was added or whose signal strength changed in that
-// time. Names are the devices' own (not the daemon's alias), converted to the code page. Each call to
-// the daemon gives up after BUS_TIMEOUT. False with the last error set when the daemon, an adapter or
-// the bus fails.
+// time. Names are the devices' own (not the daemon's alias), in UTF-8 as the bus carries them. Each
+// call to the daemon gives up after BUS_TIMEOUT. False with the last error set when the daemon, an
+// adapter or the bus fails.
 bool RunInquiry(std::chrono::milliseconds window, std::chrono::milliseconds busTimeout,
                 const std::function<bool()>& stop, std::vector<TInquiryResult>& seen);
 

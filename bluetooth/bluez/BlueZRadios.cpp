@@ -108,13 +108,6 @@ std::optional<TControllerDetails> ReadControllerDetails(const std::string& path)
     return details;
 }
 
-std::u16string WideText(std::string_view utf8) {
-    std::u16string wide;
-    for (const char byte : Utf8ToCodePage(utf8))
-        wide.push_back(CodePageToUnicode(static_cast<unsigned char>(byte)));
-    return wide;
-}
-
 } // namespace
 
 bool ReadRadios(std::chrono::milliseconds busTimeout, std::vector<TRadioSnapshot>& radios) {
@@ -135,7 +128,7 @@ bool ReadRadios(std::chrono::milliseconds busTimeout, std::vector<TRadioSnapshot
         const auto address = ParseBluetoothAddress(adapter.Address.value_or(""));
         for (std::size_t i = 0; address && i < radio.Information.Address.size(); ++i)
             radio.Information.Address[i] = static_cast<std::uint8_t>(*address >> (8 * i));
-        radio.Information.Name = WideText(adapter.Alias.value_or(adapter.Name.value_or("")));
+        radio.Information.Name = Utf8ToUtf16(adapter.Alias.value_or(adapter.Name.value_or("")));
         radio.Information.ClassOfDevice = adapter.Class.value_or(0);
         // The daemon keeps the discoverable setting while the adapter is off, to restore it when it is
         // switched on again; a radio that is off is neither discoverable nor connectable.

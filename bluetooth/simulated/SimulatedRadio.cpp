@@ -12,18 +12,9 @@ namespace orvelle {
 
 namespace {
 
-// A device name as the platform reports it: in the code page, and ending at a NUL as a C text does.
-std::string ReportedName(const std::string& utf8) {
-    std::string name = Utf8ToCodePage(utf8);
-    name.resize(std::min(name.size(), name.find('\0')));
-    return name;
-}
-
-std::u16string WideName(const std::string& utf8) {
-    std::u16string name;
-    for (const char byte : Utf8ToCodePage(utf8))
-        name += CodePageToUnicode(static_cast<unsigned char>(byte));
-    return name;
+// A device name as the platform reports it: ending at a NUL as a C text does.
+std::string ReportedName(const std::string& name) {
+    return name.substr(0, name.find('\0'));
 }
 
 void Sleep(std::chrono::milliseconds duration) {
@@ -192,7 +183,7 @@ bool TSimulatedRadio::GetRadioInfo(TRadioHandle radio, TRadioInformation& inform
     information = TRadioInformation{};
     for (std::size_t i = 0; i < information.Address.size(); ++i)
         information.Address[i] = std::uint8_t(scenarioRadio->Address >> (8 * i));
-    information.Name = WideName(scenarioRadio->Name);
+    information.Name = Utf8ToUtf16(scenarioRadio->Name);
     information.ClassOfDevice = scenarioRadio->ClassOfDevice;
     information.LmpSubversion = scenarioRadio->LmpSubversion;
     information.Manufacturer = scenarioRadio->Manufacturer;

@@ -145,7 +145,7 @@ TEST_F(RealRadioRunTest, RecordsTheAdaptersDevicesWithNamesAndClasses) {
         std::int32_t Minor;
     };
     const TExpected expected[] = {{"(00:0A:3A:54:12:34)", "Organizer", 1, 5},
-                                  {"(5C:F3:70:00:00:01)", "Caf\xE9 phone", 2, 3}};
+                                  {"(5C:F3:70:00:00:01)", "Caf\xC3\xA9 phone", 2, 3}};
     {
         TDeviceListLock lock(saved->DeviceList());
         EXPECT_EQ(saved->DeviceList().Count(), 2);

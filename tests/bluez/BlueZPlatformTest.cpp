@@ -115,7 +115,8 @@ TEST_F(BlueZPlatform, PassReportsDevicesAddedOrHeardDuringTheWindow) {
     // What happens on air while the pass listens, in this order.
     std::thread air([&] {
         ASSERT_TRUE(Mock->WaitUntilDiscovering("/org/bluez/hci0"));
-        const auto phone = Mock->AddDevice("hci0", "5C:F3:70:00:00:01", "Caf\xC3\xA9 \xE2\x98\x83");
+        const auto phone =
+            Mock->AddDevice("hci0", "5C:F3:70:00:00:01", "Caf\xC3\xA9 \xE2\x98\x83 \xF0\x9F\x8E\xA7");
         Mock->SetProperty(phone, "org.bluez.Device1", "Class", "u", 0x5A020C);
         Mock->SetProperty(phone, "org.bluez.Device1", "Alias", "s", "Alias, not the name");
         Mock->AddNamelessDevice("hci0", "5C:F3:70:00:00:02", 0x20C);
@@ -128,10 +129,11 @@ TEST_F(BlueZPlatform, PassReportsDevicesAddedOrHeardDuringTheWindow) {
     const auto seen = Inquire(*platform);
     air.join();
 
-    EXPECT_THAT(seen, ElementsAre(TSeen{"Caf\xE9 ?", 0x5A020C, "(5C:F3:70:00:00:01)"},
-                                  TSeen{"", 0x20C, "(5C:F3:70:00:00:02)"},
-                                  TSeen{"Returning", 0, "(00:0A:3A:54:12:35)"},
-                                  TSeen{"Odd", 0, "(5C:F3:70:00:00:03)"}));
+    EXPECT_THAT(
+        seen,
+        ElementsAre(TSeen{"Caf\xC3\xA9 \xE2\x98\x83 \xF0\x9F\x8E\xA7", 0x5A020C, "(5C:F3:70:00:00:01)"},
+                    TSeen{"", 0x20C, "(5C:F3:70:00:00:02)"}, TSeen{"Returning", 0, "(00:0A:3A:54:12:35)"},
+                    TSeen{"Odd", 0, "(5C:F3:70:00:00:03)"}));
     EXPECT_EQ(Mock->DiscoveryTransport("/org/bluez/hci0"), "bredr");
     EXPECT_FALSE(Mock->Discovering("/org/bluez/hci0")) << "discovery is stopped after the window";
 }
@@ -223,7 +225,8 @@ TEST_F(BlueZPlatform, HangingDaemonOrBusHoldsTheRadioSearchOnlyBriefly) {
 TEST_F(BlueZPlatform, RadiosShowTheAdaptersAndTheStateTheDaemonKnows) {
     Mock->AddAdapter("hci0", "Lab computer");
     Mock->AddAdapter("hci1", "Spare");
-    Mock->SetProperty("/org/bluez/hci1", "org.bluez.Adapter1", "Alias", "s", "Spare \xC3\xBC");
+    Mock->SetProperty("/org/bluez/hci1", "org.bluez.Adapter1", "Alias", "s",
+                      "Spare \xC3\xBC \xE5\xB0\x8F\xF0\x9F\x8E\xA7");
 
     const auto radios = ReadAllRadios();
 
@@ -238,7 +241,7 @@ TEST_F(BlueZPlatform, RadiosShowTheAdaptersAndTheStateTheDaemonKnows) {
     EXPECT_EQ(radios[0].Information.LmpSubversion, 0);
     EXPECT_FALSE(radios[0].Discoverable);
     EXPECT_TRUE(radios[0].Connectable);
-    EXPECT_EQ(radios[1].Information.Name, u"Spare \u00FC");
+    EXPECT_EQ(radios[1].Information.Name, u"Spare \u00FC \u5C0F\U0001F3A7");
 }
 
 struct TRadioStateCase {

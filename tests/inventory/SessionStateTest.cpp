@@ -46,7 +46,11 @@ TEST(SessionState, SetLocationKeepsTheListSortedAndFreeOfCaseDuplicates) {
         {{"Office"}, "office", {"Office"}},
         {{}, "Lab", {"Lab"}},
         {{"b"}, "", {"", "b"}},
-        {{"Caf\xE9"}, "CAF\xC9", {"Caf\xE9"}},
+        {{"Caf\xC3\xA9"}, "CAF\xC3\x89", {"Caf\xC3\xA9"}},
+        {{"Office", "\xD0\x9A\xD1\x83\xD1\x85\xD0\xBD\xD1\x8F"},
+         "\xD0\x9A\xD0\xA3\xD0\xA5\xD0\x9D\xD0\xAF",
+         {"Office", "\xD0\x9A\xD1\x83\xD1\x85\xD0\xBD\xD1\x8F"}}, // Кухня and КУХНЯ
+        {{"\xC3\x89t\xC3\xA9", "zoo"}, "\xC3\xA9T\xC3\xA9", {"\xC3\x89t\xC3\xA9", "zoo"}},
     };
     for (const TCase& c : cases) {
         TSessionState state;

@@ -53,6 +53,16 @@ TEST_F(DeviceListTest, CellsShowTheRecordAndGreyOnlyAfterThreeHundredSeconds) {
     EXPECT_EQ(DeviceCellOf(device, dcLocation).Picture, -1);
 }
 
+TEST_F(DeviceListTest, CellsShowTextsInAnyScript) {
+    TBTDevice device;
+    device.Name =
+        "J\xC3\xBCrgen\xE2\x80\x99s \xE5\xB0\x8F\xE7\xB1\xB3\xE6\x89\x8B\xE7\x8E\xAF 8 \xF0\x9F\x8E\xA7";
+    device.Location = "\xD0\x9A\xD1\x83\xD1\x85\xD0\xBD\xD1\x8F";
+    EXPECT_EQ(DeviceCellOf(device, dcName).Line1,
+              QStringLiteral("J\u00FCrgen\u2019s \u5C0F\u7C73\u624B\u73AF 8 \U0001F3A7"));
+    EXPECT_EQ(DeviceCellOf(device, dcLocation).Line1, QStringLiteral("\u041A\u0443\u0445\u043D\u044F"));
+}
+
 TEST_F(DeviceListTest, TimeZeroShowsNothingButTheSeenCount) {
     TBTDevice device;
     device.FirstSeen = 0;

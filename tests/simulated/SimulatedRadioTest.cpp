@@ -102,12 +102,14 @@ TEST_F(SimulatedRadioTest, ResultsCarryNameClassAndAddress) {
     EXPECT_EQ(results[1].ClassOfDevice, 2360324u);
 }
 
-TEST_F(SimulatedRadioTest, NamesArrivePlatformTextInTheCodePage) {
-    const std::vector<std::pair<std::string, std::string>> table{{"Caf\\u00e9", "Caf\xE9"},
-                                                                 {"\\u20ac 5", "\x80 5"},
-                                                                 {"\\u4e2d\\u6587", "??"},
-                                                                 {"before\\u0000after", "before"},
-                                                                 {"\\u0081\\u00ff", "\x81\xFF"}};
+TEST_F(SimulatedRadioTest, NamesArriveInUtf8UpToANul) {
+    const std::vector<std::pair<std::string, std::string>> table{
+        {"Caf\\u00e9", "Caf\xC3\xA9"},
+        {"\\u20ac 5", "\xE2\x82\xAC 5"},
+        {"\\u4e2d\\u6587", "\xE4\xB8\xAD\xE6\x96\x87"},
+        {"\\ud83c\\udfa7", "\xF0\x9F\x8E\xA7"},
+        {"before\\u0000after", "before"},
+        {"\\u0081\\u00ff", "\xC2\x81\xC3\xBF"}};
     for (const auto& [json, reported] : table) {
         Open(ParseScenario(R"({"devices": [{"address": "00:00:00:00:00:01", "inRange": [[0, 1]], "name": ")" +
                            json + "\"}]}"));
@@ -259,7 +261,7 @@ TEST_F(SimulatedRadioTest, RadiosAreFoundInOrderWithTheirInformation) {
     EXPECT_TRUE(Radio->IsDiscoverable(first));
     EXPECT_FALSE(Radio->IsConnectable(first));
     ASSERT_TRUE(Radio->GetRadioInfo(second, information));
-    EXPECT_EQ(information.Name, u"Caf\u00e9 ?") << "as the code page can show it";
+    EXPECT_EQ(information.Name, u"Caf\u00e9 \u4e2d");
 
     Radio->CloseRadio(first);
     Radio->CloseRadio(second);

@@ -47,21 +47,21 @@ protected:
         return RunInventoryTool(arguments, FOut, FErr);
     }
 
-    // A session whose texts need care in every output form: separators, quotes, line breaks and
-    // letters outside ASCII in the code page, and a device whose record cannot be rendered.
+    // A session whose texts need care in every output form: separators, quotes, line breaks, letters
+    // outside ASCII, a service name in Windows-1252, and a device whose record cannot be rendered.
     std::string AwkwardSession() {
         TSessionState state;
         {
             TDeviceList& list = state.DeviceList();
             const TDeviceListLock guard(list);
             TBTDevice& phone = list.AddDevice("(00:00:00:00:00:01)");
-            phone.Name = "Ren\xE9's \"phone\", new\nline";
+            phone.Name = "Ren\xC3\xA9's \"phone\", new\nline";
             phone.SetMajorClass(2);
             phone.SetMinorClass(1);
             phone.FirstSeen = 1133946400;
             phone.LastSeen = 1133946800;
             phone.SeenCount = 2;
-            phone.Location = "Caf\xE9";
+            phone.Location = "Caf\xC3\xA9";
             phone.RawSDPRecords = {Service("Headset"), Service("Voice \x80")};
             TBTDevice& broken = list.AddDevice("(00:00:00:00:00:02)");
             broken.FirstSeen = 1;
@@ -183,6 +183,53 @@ TEST_F(InventoryToolTest, AddressesAreTakenInAnyCommonForm) {
         EXPECT_EQ(Run({"services", path, wrong}), 1) << wrong;
         EXPECT_NE(FErr.str().find(wrong), std::string::npos) << FErr.str();
     }
+}
+
+// "Jürgen’s 小米手环 8 🎧" in UTF-8.
+const std::string Jurgen = "J\xC3\xBCrgen\xE2\x80\x99s \xE5\xB0\x8F\xE7\xB1\xB3\xE6\x89\x8B\xE7\x8E\xAF 8 "
+                           "\xF0\x9F\x8E\xA7";
+
+// Texts in several scripts come out of every command as they went in; service names given in UTF-8,
+// UTF-16 and invalid UTF-8 all come out in UTF-8.
+TEST_F(InventoryToolTest, TextsInAnyScriptComeOutAsStored) {
+    const std::string kitchen = "\xD0\x9A\xD1\x83\xD1\x85\xD0\xBD\xD1\x8F";          // Кухня
+    const std::string utf16 = std::string("T\0\xE9\0l\0\xE9\0 \0<\xD8\xA7\xDF", 14); // Tél 🎧
+    TSessionState state;
+    {
+        const TDeviceListLock guard(state.DeviceList());
+        TBTDevice& band = state.DeviceList().AddDevice("(00:00:00:00:00:01)");
+        band.Name = Jurgen;
+        band.Location = kitchen;
+        band.FirstSeen = 1133946400;
+        band.RawSDPRecords = {Service("\xE5\xB0\x8F\xE7\xB1\xB3"), Service(utf16), Service("Caf\xE9")};
+        TBTDevice& other = state.DeviceList().AddDevice("(00:00:00:00:00:02)");
+        other.Name = "Plain";
+        other.FirstSeen = 1133946400;
+    }
+    const std::string path = File("scripts.dat");
+    SaveComponentToFile(state, path);
+    const std::string services[] = {"\xE5\xB0\x8F\xE7\xB1\xB3", "T\xC3\xA9l\xC3\xA9 \xF0\x9F\x8E\xA7",
+                                    "Caf\xC3\xA9"};
+
+    ASSERT_EQ(Run({"list", path, "--json"}), 0) << FErr.str();
+    const auto devices = nlohmann::json::parse(FOut.str());
+    EXPECT_EQ(devices[0]["name"], Jurgen);
+    EXPECT_EQ(devices[0]["location"], kitchen);
+    EXPECT_EQ(devices[0]["services"], nlohmann::json(services));
+
+    ASSERT_EQ(Run({"services", path, "(00:00:00:00:00:01)"}), 0) << FErr.str();
+    EXPECT_EQ(FOut.str(), services[0] + "\n" + services[1] + "\n" + services[2] + "\n");
+
+    // Plain columns count the terminal's columns: two for each Chinese character and the emoji.
+    ASSERT_EQ(Run({"list", path}), 0) << FErr.str();
+    std::istringstream lines(FOut.str());
+    std::string heading, band, plain;
+    std::getline(lines, heading);
+    std::getline(lines, band);
+    std::getline(lines, plain);
+    EXPECT_TRUE(band.starts_with(Jurgen + "  (00:00:00:00:00:01)")) << band;
+    EXPECT_TRUE(plain.starts_with("Plain" + std::string(19, ' ') + "(00:00:00:00:00:02)")) << plain;
+    EXPECT_TRUE(heading.starts_with("Name" + std::string(20, ' ') + "Address")) << heading;
 }
 
 TEST_F(InventoryToolTest, SdpAndServicesShowOneDevice) {

@@ -84,6 +84,24 @@ TEST_F(FilterGroupsTest, GroupsComeInTheOrderMetUnderTheFirstFormWithNoneForAnEm
     EXPECT_EQ(Groups(fkLocation), expected);
 }
 
+TEST_F(FilterGroupsTest, LetterCaseIsIgnoredInAnyScript) {
+    const std::string kitchen = "\xD0\x9A\xD1\x83\xD1\x85\xD0\xBD\xD1\x8F"; // Кухня
+    const std::string phone = "T\xC3\xA9l\xC3\xA9phone";                    // Téléphone
+    Add("(00:00:00:00:00:01)", 0, kitchen, 2, 3, {phone});
+    Add("(00:00:00:00:00:02)", 0, "\xD0\x9A\xD0\xA3\xD0\xA5\xD0\x9D\xD0\xAF", 2, 3, // КУХНЯ
+        {"T\xC3\x89L\xC3\x89PHONE"});
+    Add("(00:00:00:00:00:03)", 0, "\xCE\xA3\xCE\xAC\xCE\xBB\xCE\xB1", 2, 3, {"\xE5\xB0\x8F"}); // Σάλα, 小
+    EXPECT_EQ(Groups(fkLocation), (std::vector<TGroup>{{kitchen, kitchen, 2},
+                                                       {"\xCE\xA3\xCE\xAC\xCE\xBB\xCE\xB1",
+                                                        "\xCE\xA3\xCE\xAC\xCE\xBB\xCE\xB1", 1}}));
+    EXPECT_EQ(Groups(fkService),
+              (std::vector<TGroup>{{phone, phone, 2}, {"\xE5\xB0\x8F", "\xE5\xB0\x8F", 1}}));
+    EXPECT_EQ(Admitted(TDeviceFilter(fkService, "t\xC3\xA9l\xC3\xA9PHONE", false)),
+              (std::vector<std::string>{"(00:00:00:00:00:01)", "(00:00:00:00:00:02)"}));
+    EXPECT_EQ(Admitted(TDeviceFilter(fkLocation, kitchen, false)),
+              std::vector<std::string>{"(00:00:00:00:00:01)"});
+}
+
 TEST_F(FilterGroupsTest, EachCategoryCountsItsOwnKeys) {
     Add("(00:00:00:00:00:01)", 10, "Lab", 2, 3, {"Dial-up Networking", "OBEX Object Push"});
     Add("(00:00:00:00:00:02)", 4000, "Lab", 2, 3, {"obex object push"});

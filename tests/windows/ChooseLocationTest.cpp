@@ -94,8 +94,10 @@ INSTANTIATE_TEST_SUITE_P(
                     TTypedCase{"KnownLocationOtherCase", QStringLiteral("lab"), "lab"},
                     TTypedCase{"BlanksCount", QStringLiteral("  "), "  "},
                     TTypedCase{"NotTrimmed", QStringLiteral(" Hall 2 "), " Hall 2 "},
-                    TTypedCase{"CodePage", QStringLiteral("Caf\u00e9 \u20ac"), "Caf\xe9 \x80"},
-                    TTypedCase{"OutsideTheCodePage", QStringLiteral("Room \u03a9"), "Room ?"}),
+                    TTypedCase{"Latin", QStringLiteral("Caf\u00e9 \u20ac"), "Caf\xC3\xA9 \xE2\x82\xAC"},
+                    TTypedCase{"OtherScripts",
+                               QStringLiteral("\u041a\u0443\u0445\u043d\u044f \u5c0f \U0001F3A7"),
+                               "\xD0\x9A\xD1\x83\xD1\x85\xD0\xBD\xD1\x8F \xE5\xB0\x8F \xF0\x9F\x8E\xA7"}),
     [](const testing::TestParamInfo<TTypedCase>& test) { return std::string(test.param.Title); });
 
 TEST_F(ChooseLocationTest, PickedEntryIsReturnedExactly) {

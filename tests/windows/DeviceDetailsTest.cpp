@@ -127,7 +127,7 @@ TEST_F(DeviceDetailsTest, ShowsTheDevice) {
         TDeviceListLock lock(Session.DeviceList());
         sdpText = Session.DeviceList().FindDevice(Organizer)->SDPText();
     }
-    EXPECT_EQ(Child<QPlainTextEdit>("SDPMemo")->toPlainText(), CodePageToQString(sdpText));
+    EXPECT_EQ(Child<QPlainTextEdit>("SDPMemo")->toPlainText(), TextToQString(sdpText));
     EXPECT_TRUE(Child<QToolButton>("LocationButton")->isEnabled());
 }
 
@@ -237,7 +237,7 @@ TEST_P(DeviceDetailsMoveTest, ChangesTheDeviceOnlyForAnotherLocation) {
     EXPECT_EQ(startText, QStringLiteral("Office"));
     EXPECT_TRUE(lockFree);
     EXPECT_EQ(DeviceLocation(Organizer), GetParam().Stored);
-    EXPECT_EQ(Label("Location"), CodePageToQString(GetParam().Stored));
+    EXPECT_EQ(Label("Location"), TextToQString(GetParam().Stored));
     EXPECT_EQ(Refreshes, GetParam().Refreshes);
     // A device's location never enters the session's list, nor becomes the current one.
     EXPECT_EQ(Session.LocationList, (std::vector<std::string>{"Lab", "Office"}));

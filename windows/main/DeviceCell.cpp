@@ -22,22 +22,22 @@ TDeviceCell DeviceCellOf(const TBTDevice& device, int column) {
     switch (column) {
     case dcName:
         cell.Picture = device.Type;
-        cell.Line1 = CodePageToQString(device.Name);
+        cell.Line1 = TextToQString(device.Name);
         cell.Line1Bold = true;
-        cell.Line2 = CodePageToQString(device.Address);
+        cell.Line2 = TextToQString(device.Address);
         break;
     case dcSeen:
-        cell.Line1 = CodePageToQString(TimeText(device.FirstSeen));
+        cell.Line1 = TextToQString(TimeText(device.FirstSeen));
         cell.Count = QStringLiteral("(%1)").arg(device.SeenCount);
-        cell.Line2 = CodePageToQString(TimeText(device.LastSeen));
+        cell.Line2 = TextToQString(TimeText(device.LastSeen));
         break;
     case dcTypeFlags:
-        cell.Line1 = CodePageToQString(ClassOfDeviceText(static_cast<std::uint32_t>(device.MajorClass()),
-                                                         static_cast<std::uint32_t>(device.MinorClass())));
-        cell.Line2 = CodePageToQString(FlagsText(device));
+        cell.Line1 = TextToQString(ClassOfDeviceText(static_cast<std::uint32_t>(device.MajorClass()),
+                                                     static_cast<std::uint32_t>(device.MinorClass())));
+        cell.Line2 = TextToQString(FlagsText(device));
         break;
     case dcLocation:
-        cell.Line1 = CodePageToQString(device.Location);
+        cell.Line1 = TextToQString(device.Location);
         break;
     default:
         break;

@@ -2,7 +2,6 @@
 // records up by address under the device list's lock.
 #include "windows/main/DeviceListModel.h"
 
-#include "base/CodePage.h"
 #include "windows/DisplayText.h"
 #include "windows/main/DeviceCell.h"
 
@@ -33,7 +32,7 @@ std::int64_t NumberKey(const TBTDevice& device, int column) {
                             : static_cast<std::int64_t>(device.MajorClass()) * 65536 + device.MinorClass();
 }
 
-// The rank of each of TEXTS (code-page texts) in the order of the user's locale, case sensitive:
+// The rank of each of TEXTS (UTF-8) in the order of the user's locale, case sensitive:
 // equal ranks for texts that collate equal. Each distinct text is transformed once (strxfrm, the C
 // library's locale-aware collation, which the program sets from the environment at start), so the
 // sort itself compares numbers.
@@ -48,20 +47,15 @@ std::vector<std::int64_t> CollationRanks(const std::vector<std::string_view>& te
     // The transformed keys, each NUL-terminated, one after the other in one buffer.
     std::string keys;
     std::vector<std::size_t> keyStart(distinct.size());
-    std::string utf8;
+    // The C library wants a NUL-terminated text.
+    std::string terminated;
     for (const auto& [text, index] : distinct) {
-        // Plain ASCII needs no conversion, which is what most names and locations are.
-        const bool ascii = std::all_of(text.begin(), text.end(),
-                                       [](char c) { return static_cast<unsigned char>(c) - 1u < 0x7Fu; });
-        if (ascii)
-            utf8.assign(text);
-        else
-            utf8 = CodePageToUtf8(text);
+        terminated.assign(text);
         keyStart[index] = keys.size();
-        std::size_t room = utf8.size() + 16;
+        std::size_t room = terminated.size() + 16;
         for (;;) {
             keys.resize(keyStart[index] + room);
-            const std::size_t length = std::strxfrm(keys.data() + keyStart[index], utf8.c_str(), room);
+            const std::size_t length = std::strxfrm(keys.data() + keyStart[index], terminated.c_str(), room);
             if (length < room) {
                 keys.resize(keyStart[index] + length + 1);
                 break;
@@ -131,7 +125,7 @@ QVariant TDeviceListModel::data(const QModelIndex& index, int role) const {
             return {};
         if (role == SortKeyRole) {
             if (IsTextColumn(index.column()))
-                return CodePageToQString(TextKey(*device, index.column()));
+                return TextToQString(TextKey(*device, index.column()));
             return QVariant::fromValue<qint64>(NumberKey(*device, index.column()));
         }
         cell = DeviceCellOf(*device, index.column());

@@ -15,7 +15,7 @@ namespace orvelle {
 
 class TDeviceListModel : public QAbstractTableModel {
 public:
-    // The data role that gives a row's address text (code-page bytes) as a QByteArray.
+    // The data role that gives a row's address text (UTF-8) as a QByteArray.
     static constexpr int AddressRole = Qt::UserRole + 1;
     // The data role that gives a cell's sort key: the text of the name and location columns, a number
     // (qint64) for the time and class columns.

@@ -1,8 +1,6 @@
 // libcanberra plays the sound on its own thread; one context serves the whole run.
 #include "windows/main/FoundSound.h"
 
-#include "base/CodePage.h"
-
 #include <canberra.h>
 #include <sys/stat.h>
 
@@ -29,7 +27,7 @@ TSoundSource FoundSoundSource(const std::string& foundSound) {
     if (foundSound.empty())
         return ssNothing;
     struct stat status {};
-    if (stat(CodePageToUtf8(foundSound).c_str(), &status) == 0 && S_ISREG(status.st_mode))
+    if (stat(foundSound.c_str(), &status) == 0 && S_ISREG(status.st_mode))
         return ssFile;
     return ssDefaultEvent;
 }
@@ -46,8 +44,8 @@ void PlayFoundSound(const std::string& foundSound) {
         return;
     // A file that cannot be played gives the desktop's default sound instead.
     if (source == ssFile &&
-        ca_context_play(context, 0, CA_PROP_MEDIA_FILENAME, CodePageToUtf8(foundSound).c_str(),
-                        CA_PROP_EVENT_DESCRIPTION, "New Bluetooth device found", nullptr) == CA_SUCCESS)
+        ca_context_play(context, 0, CA_PROP_MEDIA_FILENAME, foundSound.c_str(), CA_PROP_EVENT_DESCRIPTION,
+                        "New Bluetooth device found", nullptr) == CA_SUCCESS)
         return;
     if (ca_context_play(context, 0, CA_PROP_EVENT_ID, "device-added", CA_PROP_EVENT_DESCRIPTION,
                         "New Bluetooth device found", nullptr) != CA_SUCCESS)

@@ -11,7 +11,7 @@ enum TSoundSource { ssNothing, ssFile, ssDefaultEvent };
 // (a stored path of another system, a deleted file) the desktop's default "device-added" sound.
 TSoundSource FoundSoundSource(const std::string& foundSound);
 
-// Starts playing FOUNDSOUND (a code-page text) and returns at once. Without a sound device, or when
+// Starts playing FOUNDSOUND (a path in UTF-8) and returns at once. Without a sound device, or when
 // the sound cannot be played, nothing happens.
 void PlayFoundSound(const std::string& foundSound);
 

@@ -29,7 +29,7 @@ TLogList::TLogList(QWidget* parent) : QListWidget(parent) {
 }
 
 QListWidgetItem* TLogList::NewItem(const std::string& line) const {
-    QString text = CodePageToQString(line);
+    QString text = TextToQString(line);
     text.remove(QLatin1Char('\r'));
     auto* item = new QListWidgetItem(LogRowText(text));
     item->setToolTip(text);

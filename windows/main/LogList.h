@@ -17,7 +17,7 @@ class TLogList : public QListWidget {
 public:
     explicit TLogList(QWidget* parent);
 
-    // Puts LINE (a code-page text) on top.
+    // Puts LINE (UTF-8) on top.
     void InsertLine(const std::string& line);
     // Replaces all rows with LINES, in their order.
     void SetLines(const std::vector<std::string>& lines);

@@ -202,7 +202,7 @@ void TMainForm::Guarded(const std::function<void()>& handler) {
     try {
         handler();
     } catch (const std::exception& failure) {
-        FErrorDisplay(CodePageToQString(failure.what()));
+        FErrorDisplay(TextToQString(failure.what()));
     } catch (...) {
         FErrorDisplay(QString());
     }

@@ -220,7 +220,7 @@ void TMainForm::ExportDevices(const std::string& path, TTableFormat format) {
 
 void TMainForm::CopyAddressExecute() {
     if (FDeviceTree->HasSelection())
-        QApplication::clipboard()->setText(CodePageToQString(FDeviceTree->SelectedAddress()));
+        QApplication::clipboard()->setText(TextToQString(FDeviceTree->SelectedAddress()));
 }
 
 void TMainForm::DeleteDeviceExecute() {

@@ -33,7 +33,7 @@ QByteArray Bytes(const std::string& text) {
 // FilterTreeGetText and FilterTreePaintText: a group shows its count after its text, a category is
 // bold.
 QStandardItem* NewFilterNode(const TFilterNodeData& node) {
-    QString text = CodePageToQString(node.Text);
+    QString text = TextToQString(node.Text);
     if (!node.IsCategory)
         text += QStringLiteral(" (%1)").arg(node.GroupCount);
     auto* item = new QStandardItem(text);
