@@ -96,7 +96,8 @@ void TSessionReader::AppendIdentifier(std::string& text) {
     FTokens.Advance();
 }
 
-// The path in a buffer kept for the whole read, valid until the next call.
+// The path in a buffer kept for the whole read, valid until the next call. The strings of the value
+// decode as the property's kind: the service records are byte texts, every other string is a text.
 std::string_view TSessionReader::PropertyPath() {
     FPath.clear();
     AppendIdentifier(FPath);
@@ -105,6 +106,8 @@ std::string_view TSessionReader::PropertyPath() {
         FPath += '.';
         AppendIdentifier(FPath);
     }
+    const bool bytes = SameText(FPath, "RawSDPStream") || SameText(FPath, "RawSDPRecords.Strings");
+    FTokens.SetStringKind(bytes ? skBytes : skText);
     Expect('=');
     return FPath;
 }
@@ -115,14 +118,18 @@ std::string TSessionReader::ReadString() {
     if (FTokens.Kind() != tkString)
         Reject();
     FJoined.assign(FTokens.String());
+    bool surrogates = FTokens.StringHasSurrogates();
     FTokens.Advance();
     while (FTokens.IsSymbol('+')) {
         FTokens.Advance();
         if (FTokens.Kind() != tkString)
             Reject();
         FJoined += FTokens.String();
+        surrogates = surrogates || FTokens.StringHasSurrogates();
         FTokens.Advance();
     }
+    if (surrogates)
+        PairSurrogates(FJoined);
     Charge(TextMemory(FJoined.size()));
     return FJoined;
 }

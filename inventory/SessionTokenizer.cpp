@@ -1,5 +1,5 @@
 // The session file's tokenizer: the line windows of a text read in pieces, identifiers, numbers and
-// strings with their escapes decoded to code-page text.
+// strings with their escapes decoded, texts to UTF-8 and byte texts to bytes.
 #include "inventory/SessionTokenizer.h"
 
 #include "base/CodePage.h"
@@ -259,59 +259,132 @@ const char* ShortEscapeDigits(const char* in, const char* end, std::uint32_t& co
     }
 }
 
-// Bytes that end a run of quoted bytes taken as they stand: the quote, the bytes that leave a quoted
-// part open (NUL, CR, LF) and the bytes 0x80 to 0x9F, which are read as codes in a Unicode token.
-constexpr std::array<bool, 256> QuotedRunEnds = [] {
+// Bytes that end a run of quoted bytes taken as they stand: the quote and the bytes that leave a
+// quoted part open (NUL, CR, LF), and the bytes from FIRSTHIGH up, which the decoder converts.
+constexpr std::array<bool, 256> QuotedRunEnds(int firstHigh, int lastHigh) {
     std::array<bool, 256> ends{};
     for (const unsigned char byte : {'\'', '\0', '\r', '\n'})
         ends[byte] = true;
-    for (int byte = 0x80; byte < 0xA0; ++byte)
+    for (int byte = firstHigh; byte <= lastHigh; ++byte)
         ends[byte] = true;
     return ends;
-}();
+}
+
+// Byte texts: each code becomes the byte of the code-page table, '?' for a code the table lacks. A
+// high surrogate escape directly followed by a low one is one character, which the table lacks: one
+// '?' for the pair. Quoted bytes are the same byte in an 8-bit token; in a Unicode token they are
+// codes, which differs only for 0x80 to 0x9F.
+class TByteDecoder {
+public:
+    static constexpr std::array<bool, 256> RunEnds = QuotedRunEnds(0x80, 0x9F);
+
+    void Plain() { FHighSurrogate = false; }
+
+    char* Quoted(char* out, unsigned char byte, bool unicodeQuotes) {
+        FHighSurrogate = false;
+        *out++ = unicodeQuotes ? FCodePage[byte] : static_cast<char>(byte);
+        return out;
+    }
+
+    char* Code(char* out, std::uint32_t code) {
+        // Surrogates are rare: the common path writes without waiting for the code.
+        if (code < 0xD800 || code > 0xDFFF) [[likely]] {
+            *out++ = FCodePage[code];
+            FHighSurrogate = false;
+        } else {
+            const bool pair = FHighSurrogate && code >= 0xDC00;
+            if (!pair)
+                *out++ = FCodePage[code];
+            FHighSurrogate = !pair && code <= 0xDBFF;
+        }
+        return out;
+    }
+
+    bool Surrogates() const { return false; }
+
+private:
+    const std::array<char, 0x10000>& FCodePage = UnicodeToCodePageTable();
+    bool FHighSurrogate = false;
+};
+
+// Texts: each code becomes its UTF-8 form. Quoted bytes above 127 are read through the code-page
+// table in an 8-bit token and are codes of their value in a Unicode token. Surrogates take the three
+// bytes of their value; the reader pairs them once the parts of a string are joined, since a pair may
+// be split across two parts.
+class TTextDecoder {
+public:
+    static constexpr std::array<bool, 256> RunEnds = QuotedRunEnds(0x80, 0xFF);
+
+    void Plain() {}
+
+    char* Quoted(char* out, unsigned char byte, bool unicodeQuotes) {
+        return Code(out, unicodeQuotes ? byte : CodePageToUnicode(byte));
+    }
+
+    char* Code(char* out, std::uint32_t code) {
+        if (code < 0x80) {
+            *out++ = static_cast<char>(code);
+        } else if (code < 0x800) {
+            *out++ = static_cast<char>(0xC0 | (code >> 6));
+            *out++ = static_cast<char>(0x80 | (code & 0x3F));
+        } else {
+            FSurrogates = FSurrogates || (code >= 0xD800 && code <= 0xDFFF);
+            *out++ = static_cast<char>(0xE0 | (code >> 12));
+            *out++ = static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+            *out++ = static_cast<char>(0x80 | (code & 0x3F));
+        }
+        return out;
+    }
+
+    bool Surrogates() const { return FSurrogates; }
+
+private:
+    bool FSurrogates = false;
+};
 
 } // namespace
 
 // Quoted parts and "#code" escapes without blanks between them. With an escape above 127 the whole
-// token is Unicode (quoted bytes become the codes of their value); otherwise it is 8-bit text taken
-// byte for byte. Either way the result is code-page text. The two readings differ only for quoted
-// bytes 0x80 to 0x9F, so a token is decoded as 8-bit text first and again only when it holds both
-// such a byte and an escape above 127.
+// token is Unicode (quoted bytes become the codes of their value); otherwise it is 8-bit text, whose
+// quoted bytes are read through the code-page table. The result is UTF-8 for a text, and the bytes of
+// the code-page table for a byte text. The two readings differ only for quoted bytes above 127, so a
+// token is decoded as 8-bit text first and again only when it holds both such a byte and an escape
+// above 127.
 void TTokenizer::ReadString() {
     const std::size_t start = FPosition;
-    if (DecodeString(false)) {
+    if (FStringKind == skBytes ? Decode<TByteDecoder>(false) : Decode<TTextDecoder>(false)) {
         FPosition = start;
-        DecodeString(true);
+        FStringKind == skBytes ? Decode<TByteDecoder>(true) : Decode<TTextDecoder>(true);
     }
     FKind = tkString;
 }
 
-// Decodes the string token at FPosition into FString, reading quoted bytes 0x80 to 0x9F as Unicode
-// codes when UNICODEQUOTES. Returns true when that choice was wrong for the token.
-bool TTokenizer::DecodeString(bool unicodeQuotes) {
-    // A token never spans lines, and each character it gives takes at least one of its bytes, so the
-    // output is never longer than the part of the line that is read, which is at most as long as
-    // FString. A longer line is cut there: it rejects the text in any case, as will the token or what
-    // follows it. The line feed ends the token wherever it comes, so the line's end is not looked for.
-    const std::string_view rest = FText.substr(FPosition, FString.size());
+// Decodes the string token at FPosition into FString with a DECODER, reading quoted bytes above 127
+// as Unicode codes when UNICODEQUOTES. Returns true when that choice was wrong for the token.
+template<class TDecoder>
+bool TTokenizer::Decode(bool unicodeQuotes) {
+    // A token never spans lines, so at most the rest of the line is read, and a longer line is cut
+    // where the reader's limit is: it rejects the text in any case, as will the token or what follows
+    // it. The line feed ends the token wherever it comes, so the line's end is not looked for. Each
+    // byte read gives at most three bytes of output (a quoted byte read as a character of three UTF-8
+    // bytes), which FString has room for.
+    const std::string_view rest = FText.substr(FPosition, MaxLineLength + 2);
     const char* in = rest.data();
     const char* const end = in + rest.size();
     // Plain locals: writing the output through a char pointer would otherwise make the compiler store
     // and reload the members around every byte.
     char* out = FString.data();
-    const std::array<char, 0x10000>& codePage = UnicodeToCodePageTable();
+    TDecoder decoder;
     bool unicode = false;
     bool quotedHigh = false;
-    // A high surrogate escape directly followed by a low one is one character, which the code page
-    // lacks: one '?' for the pair.
-    bool highSurrogate = false;
     for (;;) {
         if (in < end && *in == '\'') {
             for (++in;; ++in) {
                 const char* const run = in;
-                while (in < end && !QuotedRunEnds[static_cast<unsigned char>(*in)])
+                while (in < end && !TDecoder::RunEnds[static_cast<unsigned char>(*in)])
                     *out++ = *in++;
-                highSurrogate = highSurrogate && in == run;
+                if (in != run)
+                    decoder.Plain();
                 // The line's end, the text's end and a NUL byte all leave the quoted part open.
                 if (in == end || *in == 0 || *in == '\r' || *in == '\n')
                     Reject();
@@ -320,12 +393,11 @@ bool TTokenizer::DecodeString(bool unicodeQuotes) {
                         break;
                     ++in;
                     *out++ = '\'';
+                    decoder.Plain();
                 } else {
-                    const auto high = static_cast<unsigned char>(*in);
                     quotedHigh = true;
-                    *out++ = unicodeQuotes ? codePage[high] : static_cast<char>(high);
+                    out = decoder.Quoted(out, static_cast<unsigned char>(*in), unicodeQuotes);
                 }
-                highSurrogate = false;
             }
             ++in;
         } else if (in < end && *in == '#') {
@@ -333,22 +405,42 @@ bool TTokenizer::DecodeString(bool unicodeQuotes) {
             const char* const digitsEnd = ShortEscapeDigits(in + 1, end, code);
             in = digitsEnd != nullptr ? digitsEnd : EscapeDigits(in + 1, end, code);
             unicode = unicode || code > 127;
-            // Surrogates are rare: the common path writes without waiting for the code.
-            if (code < 0xD800 || code > 0xDFFF) [[likely]] {
-                *out++ = codePage[code];
-                highSurrogate = false;
-            } else {
-                const bool pair = highSurrogate && code >= 0xDC00;
-                if (!pair)
-                    *out++ = codePage[code];
-                highSurrogate = !pair && code <= 0xDBFF;
-            }
+            out = decoder.Code(out, code);
         } else {
             FPosition = static_cast<std::size_t>(in - FText.data());
             FStringLength = static_cast<std::size_t>(out - FString.data());
+            FStringSurrogates = decoder.Surrogates();
             return !unicodeQuotes && unicode && quotedHigh;
         }
     }
+}
+
+void PairSurrogates(std::string& text) {
+    // In UTF-8 form a surrogate is ED followed by A0 to BF, which valid UTF-8 never holds.
+    const auto surrogateAt = [&text](std::size_t position, unsigned char low, unsigned char high) {
+        if (position + 3 > text.size() || static_cast<unsigned char>(text[position]) != 0xED)
+            return false;
+        const auto second = static_cast<unsigned char>(text[position + 1]);
+        return second >= low && second <= high;
+    };
+    const auto value = [&text](std::size_t position) {
+        return static_cast<char32_t>(0xD000 | ((static_cast<unsigned char>(text[position + 1]) & 0x3F) << 6) |
+                                     (static_cast<unsigned char>(text[position + 2]) & 0x3F));
+    };
+    std::string paired;
+    paired.reserve(text.size());
+    for (std::size_t position = 0; position < text.size();) {
+        if (surrogateAt(position, 0xA0, 0xAF) && surrogateAt(position + 3, 0xB0, 0xBF)) {
+            AppendUtf8(paired, 0x10000 + ((value(position) - 0xD800) << 10) + (value(position + 3) - 0xDC00));
+            position += 6;
+        } else if (surrogateAt(position, 0xA0, 0xBF)) {
+            paired += '?';
+            position += 3;
+        } else {
+            paired += text[position++];
+        }
+    }
+    text = std::move(paired);
 }
 
 } // namespace orvelle

@@ -46,6 +46,14 @@ private:
 
 enum TTokenKind { tkEnd, tkIdentifier, tkInteger, tkString, tkSymbol };
 
+// How string tokens decode: texts to UTF-8; byte texts (service records) to the byte of each code in
+// the code-page table, so that every byte value comes back as it was written.
+enum TStringKind { skText, skBytes };
+
+// Pairs the surrogates of a decoded text, whose parts may each hold half of a pair: a high surrogate
+// directly followed by a low one becomes their character, every other surrogate a '?'.
+void PairSurrogates(std::string& text);
+
 class TTokenizer {
 public:
     // WINDOWS, when given, supplies the text that follows TEXT.
@@ -57,8 +65,12 @@ public:
     TTokenKind Kind() const { return FKind; }
     std::string_view Identifier() const { return FIdentifier; }
     std::int64_t Integer() const { return FInteger; }
-    // The decoded code-page text of the current string token.
+    // The decoded text of the current string token, of the kind set when it was read.
     std::string_view String() const { return {FString.data(), FStringLength}; }
+    // Whether that text holds surrogates, which PairSurrogates resolves once its parts are joined.
+    bool StringHasSurrogates() const { return FStringSurrogates; }
+    // The kind of the string tokens read from now on.
+    void SetStringKind(TStringKind kind) { FStringKind = kind; }
     bool IsSymbol(char symbol) const { return FKind == tkSymbol && FSymbol == symbol; }
     bool IsKeyword(std::string_view keyword) const {
         return FKind == tkIdentifier && SameText(FIdentifier, keyword);
@@ -83,7 +95,8 @@ private:
     void ReadNumber();
     void ReadHexNumber();
     void ReadString();
-    bool DecodeString(bool unicodeQuotes);
+    template<class TDecoder>
+    bool Decode(bool unicodeQuotes);
     std::size_t Digits(std::size_t position, std::uint64_t limit, std::uint64_t& value) const;
 
     // The text, or the current window of it; positions count from its start.
@@ -97,10 +110,12 @@ private:
     std::string_view FIdentifier;
     std::int64_t FInteger = 0;
     char FSymbol = 0;
+    TStringKind FStringKind = skText;
     // The decoded text of the current string token: the first FStringLength bytes of a buffer made
-    // once, as long as the longest line the reader accepts.
-    std::string FString = std::string(MaxLineLength + 2, '\0');
+    // once, with room for three bytes of output for each byte of the longest line the reader accepts.
+    std::string FString = std::string(3 * (MaxLineLength + 2), '\0');
     std::size_t FStringLength = 0;
+    bool FStringSurrogates = false;
 };
 
 } // namespace orvelle

@@ -6,6 +6,7 @@
 #include <array>
 #include <charconv>
 #include <cstring>
+#include <type_traits>
 
 namespace orvelle {
 
@@ -46,9 +47,11 @@ public:
         FOutput.append(digits, result.ptr);
     }
 
-    // The escaped and wrapped form of a code-page text: quoted runs of plain characters, "#code" for
-    // every other unit, a new line after each 64 units.
-    void String(std::string_view text);
+    // The escaped and wrapped form of a string: quoted runs of plain characters, "#code" for every
+    // other UTF-16 unit, a new line after each 64 units. A text (UTF-8) is written as its UTF-16
+    // units; a byte text byte by byte, each byte's unit that of the code-page table.
+    void Text(std::string_view text);
+    void Bytes(std::string_view bytes);
 
     // "Name = " at the current indent, VALUE written by the caller, then the line end.
     template<class Write>
@@ -60,20 +63,26 @@ public:
         LineEnd();
     }
 
-    void StringList(const std::vector<std::string>& entries);
+    void TextList(const std::vector<std::string>& entries) { StringList(entries, &TTextWriter::Text); }
+    void BytesList(const std::vector<std::string>& entries) { StringList(entries, &TTextWriter::Bytes); }
 
 private:
+    template<class TUnit>
+    void Units(std::basic_string_view<TUnit> units);
+    void StringList(const std::vector<std::string>& entries, void (TTextWriter::*write)(std::string_view));
+
     std::string& FOutput;
     const TByteSink* FSink;
     int FLevel = 0;
 };
 
-// Plain: printable ASCII except the apostrophe. Each byte is one UTF-16 unit in the code page.
-constexpr bool IsPlain(unsigned char byte) {
-    return byte >= 0x20 && byte <= 0x7F && byte != '\'';
+// Plain: printable ASCII except the apostrophe.
+constexpr bool IsPlain(std::uint32_t unit) {
+    return unit >= 0x20 && unit <= 0x7F && unit != '\'';
 }
 
-// "#code" of every byte, made once: the code page's Unicode code in decimal, at most five characters.
+// "#code" of every byte of a byte text, made once: the code page's Unicode code in decimal, at most
+// five characters. Bytes below 0x80 are their own code, so ASCII texts are written through it too.
 // Eight bytes a slot, so that an escape is copied as one word and the cursor advanced by its length.
 struct TEscape {
     char Text[7];
@@ -93,18 +102,48 @@ const std::array<TEscape, 256> Escapes = [] {
     return escapes;
 }();
 
-void TTextWriter::String(std::string_view text) {
+// The escape of a byte (through the table) or of a UTF-16 unit (its value, at most five digits).
+char* WriteEscape(char* out, char byte) {
+    const TEscape& escape = Escapes[static_cast<unsigned char>(byte)];
+    std::memcpy(out, escape.Text, sizeof escape.Text);
+    return out + escape.Length;
+}
+
+char* WriteEscape(char* out, char16_t unit) {
+    *out++ = '#';
+    return std::to_chars(out, out + 5, static_cast<unsigned>(unit)).ptr;
+}
+
+void TTextWriter::Text(std::string_view text) {
+    // Most texts are ASCII, whose bytes are their own UTF-16 units.
+    if (std::none_of(text.begin(), text.end(), [](char byte) { return (byte & 0x80) != 0; })) {
+        Units(text);
+    } else {
+        const std::u16string units = Utf8ToUtf16(text);
+        Units(std::u16string_view(units));
+    }
+}
+
+void TTextWriter::Bytes(std::string_view bytes) {
+    Units(bytes);
+}
+
+template<class TUnit>
+void TTextWriter::Units(std::basic_string_view<TUnit> text) {
     const std::size_t length = text.size();
     if (length == 0) {
         FOutput += "''";
         return;
     }
     Deeper();
-    // Written through a pointer into room made beforehand: at most five characters a unit, a
-    // continuation (" +", line end, indent) for each line, and the slack of one escape slot.
+    // Written through a pointer into room made beforehand: at most five characters a byte's escape
+    // and six a unit's, a continuation (" +", line end, indent) for each line, and the slack of one
+    // escape slot.
+    constexpr std::size_t EscapeLength = sizeof(TUnit) == 1 ? 5 : 6;
     const std::size_t indent = static_cast<std::size_t>(FLevel) * 2;
     const std::size_t used = FOutput.size();
-    FOutput.resize(used + 5 * length + (length / UnitsPerLine + 2) * (4 + indent) + sizeof(TEscape));
+    FOutput.resize(used + EscapeLength * length + (length / UnitsPerLine + 2) * (4 + indent) +
+                   sizeof(TEscape));
     char* out = FOutput.data() + used;
     const auto lineBreak = [&out, indent] {
         *out++ = '\r';
@@ -116,20 +155,18 @@ void TTextWriter::String(std::string_view text) {
     std::size_t position = 0;
     std::size_t lineStart = 0;
     while (position < length) {
-        const auto unit = static_cast<unsigned char>(text[position]);
-        if (IsPlain(unit)) {
+        if (IsPlain(static_cast<std::make_unsigned_t<TUnit>>(text[position]))) {
             const std::size_t limit = std::min(length, lineStart + UnitsPerLine);
             std::size_t end = position + 1;
-            while (end < limit && IsPlain(static_cast<unsigned char>(text[end])))
+            while (end < limit && IsPlain(static_cast<std::make_unsigned_t<TUnit>>(text[end])))
                 ++end;
             *out++ = '\'';
-            out = std::copy(text.data() + position, text.data() + end, out);
+            out = std::transform(text.data() + position, text.data() + end, out,
+                                 [](TUnit unit) { return static_cast<char>(unit); });
             *out++ = '\'';
             position = end;
         } else {
-            const TEscape& escape = Escapes[unit];
-            std::memcpy(out, escape.Text, sizeof escape.Text);
-            out += escape.Length;
+            out = WriteEscape(out, text[position]);
             ++position;
         }
         if (position - lineStart >= UnitsPerLine && position < length) {
@@ -143,12 +180,13 @@ void TTextWriter::String(std::string_view text) {
     Shallower();
 }
 
-void TTextWriter::StringList(const std::vector<std::string>& entries) {
+void TTextWriter::StringList(const std::vector<std::string>& entries,
+                             void (TTextWriter::*write)(std::string_view)) {
     FOutput += '(';
     Deeper();
     for (const std::string& entry : entries) {
         LineBreak();
-        String(entry);
+        (this->*write)(entry);
         Flush();
     }
     Shallower();
@@ -184,7 +222,7 @@ void WriteLowEnergy(TTextWriter& writer, const TBTDevice& device) {
 void WriteDevice(TTextWriter& writer, const TBTDevice& device) {
     const auto text = [&writer](std::string_view name, const std::string& value) {
         if (!value.empty())
-            writer.Property(name, [&] { writer.String(value); });
+            writer.Property(name, [&] { writer.Text(value); });
     };
     const auto number = [&writer](std::string_view name, std::int32_t value) {
         if (value != 0)
@@ -200,9 +238,10 @@ void WriteDevice(TTextWriter& writer, const TBTDevice& device) {
     number("LastSeen", device.LastSeen);
     number("SeenCount", device.SeenCount);
     number("Flags", device.Flags);
-    text("RawSDPStream", device.RawSDPStream);
+    if (!device.RawSDPStream.empty())
+        writer.Property("RawSDPStream", [&] { writer.Bytes(device.RawSDPStream); });
     if (!device.RawSDPRecords.empty())
-        writer.Property("RawSDPRecords.Strings", [&] { writer.StringList(device.RawSDPRecords.Items()); });
+        writer.Property("RawSDPRecords.Strings", [&] { writer.BytesList(device.RawSDPRecords.Items()); });
     text("Location", device.Location);
     if (device.SeenOverLE())
         WriteLowEnergy(writer, device);
@@ -230,7 +269,8 @@ void WriteDeviceList(TTextWriter& writer, const TDeviceList& list) {
 }
 
 // Room for the whole text, so that the buffer is never copied while it grows: an escape takes up to
-// five characters a byte. Pages of the room that stay unused are never touched.
+// five characters a byte (six for a unit of a text, which takes at least two bytes of UTF-8). Pages of the
+// room that stay unused are never touched.
 std::size_t EstimatedSize(const TSessionState& state) {
     std::size_t size = 4096;
     const auto add = [&size](const std::string& text) { size += 5 * text.size() + 64; };
@@ -266,15 +306,15 @@ void WriteState(TTextWriter& writer, const TSessionState& state) {
     writer.Deeper();
     writer.Property("DeviceList", [&] { WriteDeviceList(writer, state.DeviceList()); });
     if (!state.LocationList.empty())
-        writer.Property("LocationList.Strings", [&] { writer.StringList(state.LocationList); });
+        writer.Property("LocationList.Strings", [&] { writer.TextList(state.LocationList); });
     if (!state.Location().empty())
-        writer.Property("Location", [&] { writer.String(state.Location()); });
+        writer.Property("Location", [&] { writer.Text(state.Location()); });
     if (!state.Log.empty())
-        writer.Property("Log.Strings", [&] { writer.StringList(state.Log); });
+        writer.Property("Log.Strings", [&] { writer.TextList(state.Log); });
     if (state.HideInactive)
         writer.Property("HideInactive", [&] { writer.Raw("True"); });
     if (!state.FoundSound.empty())
-        writer.Property("FoundSound", [&] { writer.String(state.FoundSound); });
+        writer.Property("FoundSound", [&] { writer.Text(state.FoundSound); });
     writer.Shallower();
     writer.Raw("end");
     writer.LineEnd();

@@ -2,6 +2,7 @@
 // accepts, the rejections, and properties applied in the order of the file.
 #include "tests/support/InventoryTestSupport.h"
 
+#include "base/CodePage.h"
 #include "inventory/SessionFile.h"
 
 #include <gtest/gtest.h>
@@ -52,24 +53,71 @@ TEST(SessionReader, ReadsTheWorkedExampleBackToTheSameState) {
     EXPECT_EQ(ComponentToText(*state), WorkedExample);
 }
 
-// Every byte value survives a save and load, in a record and in a text.
-TEST(SessionReader, EveryByteValueRoundTrips) {
+// Every byte value survives a save and load in a record; every character in a text.
+TEST(SessionReader, EveryByteOfARecordAndEveryCharacterOfATextRoundTrips) {
     std::string bytes;
     for (int value = 0; value < 256; ++value)
         bytes += static_cast<char>(value);
+    std::string characters;
+    for (char32_t code = 0; code < 0x800; ++code)
+        AppendUtf8(characters, code);
+    // Scripts of several kinds, emoji (one built of several characters), the last characters of the
+    // first and the last plane.
+    characters +=
+        "J\xC3\xBCrgen\xE2\x80\x99s \xE5\xB0\x8F\xE7\xB1\xB3\xE6\x89\x8B\xE7\x8E\xAF 8 \xF0\x9F\x8E\xA7 "
+        "\xD0\x9A\xD1\x83\xD1\x85\xD0\xBD\xD1\x8F \xD9\x85\xD8\xB7\xD8\xA8\xD8\xAE "
+        "\xE0\xA4\xB0\xE0\xA4\xB8\xE0\xA5\x8B\xE0\xA4\x88 \xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x92\xBB "
+        "\xEF\xBF\xBF\xF4\x8F\xBF\xBF";
     TSessionState state;
-    TBTDevice& device = state.DeviceList().AddDevice(bytes);
+    state.FoundSound = characters;
+    state.SetLocation(characters);
+    TBTDevice& device = state.DeviceList().AddDevice(characters);
     device.RawSDPRecords = {bytes, std::string(), bytes + bytes};
-    device.Name = bytes;
-    state.Log = {bytes};
+    device.RawSDPStream = bytes;
+    device.Name = characters;
+    device.Location = characters;
+    state.Log = {characters, bytes.substr(0, 128)};
     const auto loaded = ComponentFromText(ComponentToText(state));
     ASSERT_NE(loaded, nullptr);
     const TDeviceListLock guard(loaded->DeviceList());
     const TBTDevice& read = loaded->DeviceList().GetDevice(0);
-    EXPECT_EQ(read.Address, bytes);
-    EXPECT_EQ(read.Name, bytes);
+    EXPECT_EQ(read.Address, characters);
+    EXPECT_EQ(read.Name, characters);
+    EXPECT_EQ(read.Location, characters);
+    EXPECT_EQ(read.RawSDPStream, bytes);
     EXPECT_EQ(read.RawSDPRecords, (std::vector<std::string>{bytes, std::string(), bytes + bytes}));
-    EXPECT_EQ(loaded->Log, std::vector<std::string>{bytes});
+    EXPECT_EQ(loaded->Log, (std::vector<std::string>{characters, bytes.substr(0, 128)}));
+    EXPECT_EQ(loaded->Location(), characters);
+    EXPECT_EQ(loaded->LocationList, std::vector<std::string>{characters});
+    EXPECT_EQ(loaded->FoundSound, characters);
+}
+
+// A file the program wrote while its texts were Windows-1252 (data/make_written_before_utf8.py): its
+// texts read as the same characters, now in UTF-8, its records as the same bytes, and writing it again
+// gives the same bytes.
+TEST(SessionReader, FileWrittenWithWindows1252TextsLoadsAndRewritesUnchanged) {
+    const std::string before = TestData("written_before_utf8.dat");
+    const auto state = ComponentFromText(before);
+    ASSERT_NE(state, nullptr);
+    std::string record;
+    for (int value = 0; value < 256; ++value)
+        record += static_cast<char>(value);
+    const std::string office = "B\xC3\xBCro \xC3\xA0 c\xC3\xB4t\xC3\xA9";
+    {
+        const TDeviceListLock guard(state->DeviceList());
+        const TBTDevice& device = state->DeviceList().GetDevice(0);
+        EXPECT_EQ(device.Name, "J\xC3\xBCrgen\xE2\x80\x99s Caf\xC3\xA9 \xE2\x82\xAC"
+                               "5\xC2\x81");
+        EXPECT_EQ(device.Location, office);
+        EXPECT_EQ(device.RawSDPStream, record);
+        EXPECT_EQ(device.RawSDPRecords,
+                  (std::vector<std::string>{record, std::string("\x35\x03\x09\x01\x00", 5)}));
+    }
+    EXPECT_EQ(state->Location(), office);
+    EXPECT_EQ(state->LocationList, (std::vector<std::string>{office, "Lab"}));
+    EXPECT_EQ(state->Log.at(1), "12/07/05 at 09:06:40: Scan started in location " + office);
+    EXPECT_EQ(state->FoundSound, "/home/j\xC3\xBCrgen/T\xC3\xB6ne/\xC5\xA0um.wav");
+    EXPECT_EQ(ComponentToText(*state), before);
 }
 
 struct TFreedom {
@@ -119,27 +167,41 @@ TEST(SessionReader, KeepsTheObjectNameOfANamedRoot) {
     EXPECT_EQ(ComponentToText(*state), ReplaceAll(WorkedExample, "object ", "object Main: "));
 }
 
-// Quoted bytes above 127 are code-page text unless an escape above 127 makes the string Unicode, in
-// which case they are Unicode codes (0x80 has no form in the code page and becomes '?').
+// Quoted bytes above 127 are Windows-1252 unless an escape above 127 makes the string Unicode, in
+// which case they are Unicode codes. A text takes the characters as UTF-8, surrogate pairs joined even
+// across the parts of a string, a lone surrogate as '?'; a byte text takes the byte of each code in
+// the code-page table, '?' for a code the table lacks.
 TEST(SessionReader, DecodesEightBitAndUnicodeStrings) {
     struct TCase {
         std::string Written;
         std::string Text;
+        std::string Bytes;
     };
     const TCase cases[] = {
-        {"'caf\xE9'", "caf\xE9"},
-        {"'\x80'#65", "\x80"
-                      "A"},
-        {"'\x80'#233", "?\xE9"},
-        {"#8364#8482#129", "\x80\x99\x81"},
-        {"#937", "?"},
-        {"#55357#56832'x'", "?x"},
-        {"#65535", "?"},
+        {"'caf\xE9'", "caf\xC3\xA9", "caf\xE9"},
+        {"'\x80'#65",
+         "\xE2\x82\xAC"
+         "A",
+         "\x80"
+         "A"},
+        {"'\x80'#233", "\xC2\x80\xC3\xA9", "?\xE9"},
+        {"#8364#8482#129", "\xE2\x82\xAC\xE2\x84\xA2\xC2\x81", "\x80\x99\x81"},
+        {"#937", "\xCE\xA9", "?"},
+        {"#55357#56832'x'", "\xF0\x9F\x98\x80x", "?x"},
+        {"#55357 + #56832", "\xF0\x9F\x98\x80", "??"},
+        {"#55357'x'", "?x", "?x"},
+        {"'x'#56832#55357", "x??", "x??"},
+        {"#55357'' + ''#56832", "\xF0\x9F\x98\x80", "??"},
+        {"#65535", "\xEF\xBF\xBF", "?"},
     };
     for (const TCase& c : cases) {
-        const auto state = ComponentFromText(Root("  FoundSound = " + c.Written + "\r\n"));
+        const auto state =
+            ComponentFromText(Root("  DeviceList = <\r\n    item\r\n      Name = " + c.Written +
+                                   "\r\n      RawSDPStream = " + c.Written + "\r\n    end>\r\n"));
         ASSERT_NE(state, nullptr) << c.Written;
-        EXPECT_EQ(state->FoundSound, c.Text) << c.Written;
+        const TDeviceListLock guard(state->DeviceList());
+        EXPECT_EQ(state->DeviceList().GetDevice(0).Name, c.Text) << c.Written;
+        EXPECT_EQ(state->DeviceList().GetDevice(0).RawSDPStream, c.Bytes) << c.Written;
     }
 }
 
@@ -334,8 +396,21 @@ TEST(SessionReader, LocationLinesGiveWhatSetLocationGivesLineByLine) {
         {{false, {"Office"}}, {false, {"kitchen"}}, {false, {"Lab"}}, {false, {"office"}}},
         {{true, {"b", "B", "a"}}, {false, {"c"}}, {false, {"A"}}},
         {{true, {"z", "y"}}, {false, {"y"}}},
-        {{false, {"Lab"}}, {true, {"Office"}}, {false, {"zoo"}}, {false, {"Caf\xE9"}}, {false, {"CAF\xC9"}}},
+        {{false, {"Lab"}},
+         {true, {"Office"}},
+         {false, {"zoo"}},
+         {false, {"Caf\xC3\xA9"}},
+         {false, {"CAF\xC3\x89"}}},
+        {{false, {"\xD0\x9A\xD0\xA3\xD0\xA5\xD0\x9D\xD0\xAF"}},
+         {false, {"\xD0\xBA\xD1\x83\xD1\x85\xD0\xBD\xD1\x8F"}}},
         {{false, {""}}, {false, {"b"}}, {true, {}}, {false, {"a"}}},
+    };
+    // A text as an empty quoted part and the escape of each of its units.
+    const auto written = [](const std::string& text) {
+        std::string escapes = "''";
+        for (const char16_t unit : Utf8ToUtf16(text))
+            escapes += "#" + std::to_string(unit);
+        return escapes;
     };
     for (const auto& lines : files) {
         std::string body;
@@ -344,11 +419,11 @@ TEST(SessionReader, LocationLinesGiveWhatSetLocationGivesLineByLine) {
             if (isList) {
                 body += "  LocationList.Strings = (";
                 for (const std::string& text : texts)
-                    body += " '" + text + "'";
+                    body += " " + written(text);
                 body += ")\r\n";
                 expected.LocationList = texts;
             } else {
-                body += "  Location = '" + texts[0] + "'\r\n";
+                body += "  Location = " + written(texts[0]) + "\r\n";
                 expected.SetLocation(texts[0]);
             }
         }

@@ -51,7 +51,15 @@ TEST(SessionWriter, WrapsAndEscapesStrings) {
         {"65 units start on their own line", a65, "\r\n    '" + a64 + "' +\r\n    'a'"},
         {"apostrophe", "It's", "'It'#39's'"},
         {"control characters", std::string("a\0b\n\r", 5), "'a'#0'b'#10#13"},
-        {"code page letters as Unicode codes", "caf\xE9 \x80\x81\x9F\xFF", "'caf'#233' '#8364#129#376#255"},
+        {"Windows-1252 letters as their codes", "caf\xC3\xA9 \xE2\x82\xAC\xC2\x81\xC5\xB8\xC3\xBF",
+         "'caf'#233' '#8364#129#376#255"},
+        {"other scripts and emoji as UTF-16 units",
+         "J\xC3\xBCrgen\xE2\x80\x99s \xE5\xB0\x8F\xE7\xB1\xB3\xE6\x89\x8B\xE7\x8E\xAF 8 \xF0\x9F\x8E\xA7",
+         "'J'#252'rgen'#8217's '#23567#31859#25163#29615' 8 '#55356#57255"},
+        {"invalid UTF-8 as question marks", "\xFF-\xC3", "'?-?'"},
+        // 63 plain units and a surrogate pair: the line is full after the high surrogate.
+        {"surrogate pair across a line break", std::string(63, 'b') + "\xF0\x9F\x8E\xA7",
+         "\r\n    '" + std::string(63, 'b') + "'#55356 +\r\n    #57255"},
         {"the highest plain character is quoted", "\x7F", "'\x7F'"},
         {"only specials", "''", "#39#39"},
         // 63 plain units and one escape fill the line; the break comes after the escape.
@@ -113,6 +121,20 @@ TEST(SessionWriter, WritesOnlyPropertiesThatAreNotEmpty) {
                                       "      FirstSeen = -2147483648\r\n"
                                       "    end>\r\n"
                                       "end\r\n");
+}
+
+// Records are bytes: each is written through the code-page table, whatever UTF-8 it may resemble.
+TEST(SessionWriter, WritesRecordsByteByByte) {
+    TSessionState state;
+    state.FoundSound.clear();
+    TBTDevice& device = state.DeviceList().AddDevice("a");
+    device.Name = "\xC3\xA9";
+    device.RawSDPStream = "\xC3\xA9\x80";
+    device.RawSDPRecords = {"\xC3\xA9\x81"};
+    const std::string text = ComponentToText(state);
+    EXPECT_NE(text.find("Name = #233\r\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("RawSDPStream = #195#169#8364\r\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("      #195#169#129)\r\n"), std::string::npos) << text;
 }
 
 TEST(SessionWriter, WritesTheObjectNameAFileGaveIt) {

@@ -112,6 +112,11 @@ TEST_F(InventoryToolTest, RewriteGivesTheWriterBytesAndIsStable) {
     const std::string awkward = AwkwardSession();
     ASSERT_EQ(Run({"rewrite", awkward, File("twice.dat")}), 0) << FErr.str();
     EXPECT_EQ(ReadAll(File("twice.dat")), ReadAll(awkward));
+    // A file written while the program's texts were Windows-1252 comes out as it was.
+    const std::string before =
+        std::filesystem::path(WorkedExamplePath).replace_filename("written_before_utf8.dat");
+    ASSERT_EQ(Run({"rewrite", before, File("before.dat")}), 0) << FErr.str();
+    EXPECT_EQ(ReadAll(File("before.dat")), ReadAll(before));
 }
 
 TEST_F(InventoryToolTest, RewriteWritesNothingWhenTheInputIsRejected) {
