@@ -184,7 +184,8 @@ TEST_F(ProgramRunTest, ScansAScenarioAndSavesEverythingWhenTerminated) {
         "devices": [
             { "address": "00:0A:3A:54:12:34", "name": "Organizer", "classOfDevice": 276, "inRange": [[0, 1000]],
               "sdp": ["35 0E 09 01 00 25 09 4F 42 45 58 20 50 75 73 68"] },
-            { "address": "00:0A:3A:54:12:35", "name": "Phone", "classOfDevice": 524, "inRange": [[0, 1000]] }
+            { "address": "00:0A:3A:54:12:35", "name": "J\u00fcrgen\u2019s \u5c0f\u7c73\u624b\u73af 8 \ud83c\udfa7",
+              "classOfDevice": 524, "inRange": [[0, 1000]] }
         ]
     })");
     QProcess process;
@@ -203,7 +204,17 @@ TEST_F(ProgramRunTest, ScansAScenarioAndSavesEverythingWhenTerminated) {
         EXPECT_EQ(organizer->Location, "Lab");
         EXPECT_GE(organizer->SeenCount, 2);
         EXPECT_EQ(organizer->RawSDPRecords.size(), 1u);
+        const TBTDevice* phone = saved->DeviceList().FindDevice("(00:0A:3A:54:12:35)");
+        ASSERT_NE(phone, nullptr);
+        EXPECT_EQ(phone->Name,
+                  "J\xC3\xBCrgen\xE2\x80\x99s \xE5\xB0\x8F\xE7\xB1\xB3\xE6\x89\x8B\xE7\x8E\xAF 8 "
+                  "\xF0\x9F\x8E\xA7");
     }
+    // The name's UTF-16 units, the emoji's two surrogates included, as escapes.
+    QFile file(SessionFile());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(file.readAll().contains(
+        "Name = 'J'#252'rgen'#8217's '#23567#31859#25163#29615' 8 '#55356#57255\r\n"));
     const std::vector<std::string>& log = saved->Log;
     ASSERT_EQ(log.size(), 4u);
     EXPECT_EQ(LogText(log[0]), "Scan finished");
