@@ -97,7 +97,8 @@ void TSessionReader::AppendIdentifier(std::string& text) {
 }
 
 // The path in a buffer kept for the whole read, valid until the next call. The strings of the value
-// decode as the property's kind: the service records are byte texts, every other string is a text.
+// decode as the property's kind: the service records and the manufacturer data are byte texts, every
+// other string is a text.
 std::string_view TSessionReader::PropertyPath() {
     FPath.clear();
     AppendIdentifier(FPath);
@@ -106,7 +107,8 @@ std::string_view TSessionReader::PropertyPath() {
         FPath += '.';
         AppendIdentifier(FPath);
     }
-    const bool bytes = SameText(FPath, "RawSDPStream") || SameText(FPath, "RawSDPRecords.Strings");
+    const bool bytes = SameText(FPath, "RawSDPStream") || SameText(FPath, "RawSDPRecords.Strings") ||
+                       SameText(FPath, "ManufacturerData.Strings");
     FTokens.SetStringKind(bytes ? skBytes : skText);
     Expect('=');
     return FPath;

@@ -214,9 +214,9 @@ void WriteLowEnergy(TTextWriter& writer, const TBTDevice& device) {
     if (device.Appearance != 0)
         writer.Property("Appearance", [&] { writer.Integer(device.Appearance); });
     if (!device.ManufacturerData.empty())
-        writer.Property("ManufacturerData.Strings", [&] { writer.StringList(device.ManufacturerData); });
+        writer.Property("ManufacturerData.Strings", [&] { writer.BytesList(device.ManufacturerData); });
     if (!device.ServiceUUIDs.empty())
-        writer.Property("ServiceUUIDs.Strings", [&] { writer.StringList(device.ServiceUUIDs); });
+        writer.Property("ServiceUUIDs.Strings", [&] { writer.TextList(device.ServiceUUIDs); });
 }
 
 void WriteDevice(TTextWriter& writer, const TBTDevice& device) {

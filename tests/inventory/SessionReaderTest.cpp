@@ -53,7 +53,8 @@ TEST(SessionReader, ReadsTheWorkedExampleBackToTheSameState) {
     EXPECT_EQ(ComponentToText(*state), WorkedExample);
 }
 
-// Every byte value survives a save and load in a record; every character in a text.
+// Every byte value survives a save and load in a record and in manufacturer data; every character
+// in a text.
 TEST(SessionReader, EveryByteOfARecordAndEveryCharacterOfATextRoundTrips) {
     std::string bytes;
     for (int value = 0; value < 256; ++value)
@@ -74,6 +75,8 @@ TEST(SessionReader, EveryByteOfARecordAndEveryCharacterOfATextRoundTrips) {
     TBTDevice& device = state.DeviceList().AddDevice(characters);
     device.RawSDPRecords = {bytes, std::string(), bytes + bytes};
     device.RawSDPStream = bytes;
+    device.Transports.Include(ltLE);
+    device.ManufacturerData = {ManufacturerDataEntry(0xFFFF, bytes)};
     device.Name = characters;
     device.Location = characters;
     state.Log = {characters, bytes.substr(0, 128)};
@@ -85,6 +88,7 @@ TEST(SessionReader, EveryByteOfARecordAndEveryCharacterOfATextRoundTrips) {
     EXPECT_EQ(read.Name, characters);
     EXPECT_EQ(read.Location, characters);
     EXPECT_EQ(read.RawSDPStream, bytes);
+    EXPECT_EQ(read.ManufacturerData, std::vector<std::string>{ManufacturerDataEntry(0xFFFF, bytes)});
     EXPECT_EQ(read.RawSDPRecords, (std::vector<std::string>{bytes, std::string(), bytes + bytes}));
     EXPECT_EQ(loaded->Log, (std::vector<std::string>{characters, bytes.substr(0, 128)}));
     EXPECT_EQ(loaded->Location(), characters);
