@@ -161,8 +161,8 @@ void TTextWriter::Units(std::basic_string_view<TUnit> text) {
             while (end < limit && IsPlain(static_cast<std::make_unsigned_t<TUnit>>(text[end])))
                 ++end;
             *out++ = '\'';
-            out = std::transform(text.data() + position, text.data() + end, out,
-                                 [](TUnit unit) { return static_cast<char>(unit); });
+            // Plain units are ASCII: each is its own character.
+            out = std::copy(text.data() + position, text.data() + end, out);
             *out++ = '\'';
             position = end;
         } else {
