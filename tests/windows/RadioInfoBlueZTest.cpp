@@ -26,6 +26,7 @@ TEST(RadioInfoOverBlueZTest, ShowsTheDaemonsAdapters) {
     TMockBlueZ& mock = daemon.Mock;
     mock.AddAdapter("hci0", "Lab computer");
     mock.AddAdapter("hci1", "Spare");
+    mock.SetProperty("/org/bluez/hci0", "org.bluez.Adapter1", "Discoverable", "b", 1);
     mock.SetProperty("/org/bluez/hci1", "org.bluez.Adapter1", "Alias", "s", "Spare \xC3\xBC<b>");
     mock.SetProperty("/org/bluez/hci1", "org.bluez.Adapter1", "Discoverable", "b", 1);
     mock.SetProperty("/org/bluez/hci1", "org.bluez.Adapter1", "Class", "u", 0x5A020C);
@@ -39,7 +40,8 @@ TEST(RadioInfoOverBlueZTest, ShowsTheDaemonsAdapters) {
     ASSERT_EQ(combo->count(), 2);
 
     // This kernel offers no Bluetooth sockets: no maker or version can be read, and the adapter's
-    // powered state stands for connectable.
+    // powered state stands for connectable. The daemon keeps a powered-off adapter's Discoverable
+    // property, but such a radio is neither discoverable nor connectable.
     struct TCase {
         QString Item;
         QString Name;
@@ -50,10 +52,10 @@ TEST(RadioInfoOverBlueZTest, ShowsTheDaemonsAdapters) {
     };
     const TCase cases[] = {
         {QStringLiteral("Lab computer (Unknown)"), QStringLiteral("Lab computer"),
-         QStringLiteral("00:01:02:03:04:05"), QStringLiteral("Laptop Computer"), QStringLiteral("No"),
+         QStringLiteral("00:01:02:03:04:05"), QStringLiteral("Laptop Computer"), QStringLiteral("Yes"),
          QStringLiteral("Yes")},
         {QStringLiteral("Spare \u00FC<b> (Unknown)"), QStringLiteral("Spare \u00FC<b>"),
-         QStringLiteral("01:02:03:04:05:06"), QStringLiteral("Smart Phone"), QStringLiteral("Yes"),
+         QStringLiteral("01:02:03:04:05:06"), QStringLiteral("Smart Phone"), QStringLiteral("No"),
          QStringLiteral("No")},
     };
     for (int index = 0; index < combo->count(); ++index) {
