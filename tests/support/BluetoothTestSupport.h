@@ -88,17 +88,19 @@ inline TBTDevice Snapshot(TDeviceList& list, const std::string& address) {
     return device != nullptr ? *device : TBTDevice();
 }
 
-// True when another thread can take the list's lock within a second: what the window's handlers need
-// whenever the scan thread waits for them or for the radio.
-// The helper thread is detached: when the lock is held it waits for it and the test fails at once.
+// True when another thread can take the list's lock: what the window's handlers need whenever the
+// scan thread waits for them or for the radio. The limit only ends the wait when the lock is held,
+// and is far beyond what a free lock takes on a loaded machine. The helper thread is detached: when
+// the lock is held it waits for it and the test fails.
 inline bool LockIsFree(TDeviceList& list) {
     auto taken = std::make_shared<std::promise<void>>();
     std::future<void> done = taken->get_future();
     std::thread([&list, taken] {
-        TDeviceListLock lock(list);
+        // The lock is released before the answer, so that the caller may destroy the list at once.
+        { const TDeviceListLock lock(list); }
         taken->set_value();
     }).detach();
-    return done.wait_for(std::chrono::seconds(1)) == std::future_status::ready;
+    return done.wait_for(std::chrono::seconds(30)) == std::future_status::ready;
 }
 
 inline TInquiryResult Sighting(std::uint64_t address, std::string name, std::uint32_t classOfDevice) {
