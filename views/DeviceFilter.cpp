@@ -50,6 +50,10 @@ const char* TAgeBuckets::Text(std::int32_t time) const {
     return "Old";
 }
 
+std::array<std::int64_t, 5> TAgeBuckets::Boundaries() const {
+    return {FNow - 299, FNow - 3599, FTodayStart, FYesterdayStart, FMonthStart};
+}
+
 std::string AgeBucketText(std::int32_t time) {
     return TAgeBuckets(Now()).Text(time);
 }

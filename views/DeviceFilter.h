@@ -5,6 +5,7 @@
 #include "base/CodePage.h"
 #include "inventory/BTDevice.h"
 
+#include <array>
 #include <cstdint>
 #include <ctime>
 #include <string>
@@ -21,6 +22,9 @@ class TAgeBuckets {
 public:
     explicit TAgeBuckets(std::int32_t now);
     const char* Text(std::int32_t time) const;
+    // The first times of "Now", of "Last Hour" or newer, "Today" or newer, "Yesterday" or newer and
+    // "This Month" or newer: Text changes only where a time crosses one of them.
+    std::array<std::int64_t, 5> Boundaries() const;
 
 private:
     std::int64_t FNow;

@@ -67,7 +67,8 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
     CreateMenus();
 
     FDiscoveryThread = std::make_unique<TDiscoveryThread>(true, FDispatcher, *this, *this);
-    Session->DeviceList().SetChangeCallback([this] { DeviceDataChanged(); });
+    // The list's own writers report their changes to its journal: their refreshes catch up by difference.
+    Session->DeviceList().SetChangeCallback([this] { PostListChanged(lcRefresh); });
     AddLogLine("Scan started in location " + Session->Location());
 
     resize(OuterSize);
@@ -277,23 +278,28 @@ void TMainForm::UMListChanged(int wParam) {
     ORVELLE_TRACE_ENTER("TMainForm::UMListChanged");
     if (wParam == lcRefresh) {
         FDeviceTree->viewport()->update();
-        BuildFilterTree();
+        UpdateFilterTree(FUnreportedChanges.exchange(false));
     } else if (wParam == lcRebuild) {
         SaveSession(*Session);
         BuildDeviceList();
-        BuildFilterTree();
+        UpdateFilterTree(FUnreportedChanges.exchange(false));
     }
     ORVELLE_TRACE_EXIT("TMainForm::UMListChanged");
 }
 
 void TMainForm::DeviceListChanged() {
     ORVELLE_TRACE_ENTER("TMainForm::DeviceListChanged");
-    QCoreApplication::postEvent(this, new TListChangedEvent(lcRebuild));
+    PostListChanged(lcRebuild);
     ORVELLE_TRACE_EXIT("TMainForm::DeviceListChanged");
 }
 
 void TMainForm::DeviceDataChanged() {
-    QCoreApplication::postEvent(this, new TListChangedEvent(lcRefresh));
+    FUnreportedChanges = true;
+    PostListChanged(lcRefresh);
+}
+
+void TMainForm::PostListChanged(int wParam) {
+    QCoreApplication::postEvent(this, new TListChangedEvent(wParam));
 }
 
 void TMainForm::PlaySound(const std::string& fileName) {

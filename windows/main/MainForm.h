@@ -6,12 +6,14 @@
 #include "scan/DiscoveryThread.h"
 #include "scan/DiscoveryWindow.h"
 #include "views/DeviceTable.h"
+#include "views/FilterGroupIndex.h"
 #include "windows/main/QtDispatcher.h"
 
 #include <QEvent>
 #include <QMainWindow>
 #include <QRect>
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -70,11 +72,14 @@ public:
     void StartScanIndicator() override;
     void PlaySound(const std::string& fileName) override;
 
-    // Posts a refresh request; callable from any thread, also while the device list is locked.
+    // Posts a refresh request; callable from any thread, also while the device list is locked. The
+    // refresh looks at every record, since the caller may have changed records without reporting
+    // them to the list's journal.
     void DeviceDataChanged();
 
     void FillLogList();
     void BuildDeviceList();
+    // Rebuilds the filter tree, looking at every record.
     void BuildFilterTree();
 
     // The 200 ms tick of the scan indicator.
@@ -115,6 +120,9 @@ private:
     void FormClose();
     void FormResize();
     void UMListChanged(int wParam);
+    void PostListChanged(int wParam);
+    // Rebuilds the filter tree from the groups kept by difference; EVERYTHING looks at every record.
+    void UpdateFilterTree(bool everything);
 
     void FilterTreeChange();
     // Selects the first node in display order whose text is TEXT, if there is one.
@@ -147,6 +155,9 @@ private:
     std::string FFilterValue;
 
     bool FRebuildingFilterTree = false;
+    TFilterGroupIndex FFilterGroups;
+    // Set by DeviceDataChanged: the next refresh looks at every record.
+    std::atomic<bool> FUnreportedChanges = false;
     bool FShown = false;
     // The frame geometry of the last run, when RestoreViewSettings found one.
     QRect FStoredFrame;

@@ -2,7 +2,6 @@
 // counted groups, re-selection by text after every rebuild (which keeps the collapsed categories and
 // the scroll position), and the active filter.
 #include "inventory/SessionState.h"
-#include "views/FilterGroups.h"
 #include "windows/DisplayText.h"
 #include "windows/main/DeviceTreeView.h"
 #include "windows/main/MainForm.h"
@@ -58,6 +57,10 @@ void TMainForm::BuildDeviceList() {
 }
 
 void TMainForm::BuildFilterTree() {
+    UpdateFilterTree(true);
+}
+
+void TMainForm::UpdateFilterTree(bool everything) {
     const QModelIndexList selected = FFilterTree->selectionModel()->selectedIndexes();
     const bool hadSelection = !selected.isEmpty();
     const QByteArray remembered = hadSelection ? selected.first().data(fnText).toByteArray() : QByteArray();
@@ -76,7 +79,7 @@ void TMainForm::BuildFilterTree() {
     FFilterModel->clear();
     FRebuildingFilterTree = false;
 
-    const auto groups = BuildGroups(Session->DeviceList(), Session->HideInactive);
+    const auto& groups = FFilterGroups.Update(Session->DeviceList(), Session->HideInactive, everything);
     for (std::size_t category = 0; category < FilterCategories.size(); ++category) {
         QStandardItem* categoryNode =
             NewFilterNode({true, FilterCategories[category].Text, fkNone, std::string(), 0});
