@@ -2,12 +2,14 @@
 // (six real service records and a location each) and 100,000 log lines. Encoding, saving and loading
 // are measured in rounds interleaved with a plain `cp` of the same file, as CPU time; each figure is
 // printed as the minimum and median of the rounds and as a multiple of cp's. The peak memory of a load
-// is that of a separate process that only loads the file. Then the time of FindDevice, of the
-// services lists, and the load of a file of many location lines (which must stay linear). Usage:
-// bench_inventory [DIRECTORY [--keep]] (default /var/tmp; --keep leaves the session file there, for profiling
-// the tool on it).
+// is that of a separate process that only loads the file. The window's saves, from texts kept between
+// saves, are measured the same way, and their cost to the thread that asks for them. Then the time of
+// FindDevice, of the services lists, and the load of a file of many location lines (which must stay linear).
+// Usage: bench_inventory [DIRECTORY [--keep]] (default /var/tmp; --keep leaves the session file there, for
+// profiling the tool on it).
 #include "bench/BenchSupport.h"
 #include "inventory/SessionFile.h"
+#include "inventory/SessionSaver.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -129,8 +131,31 @@ int main(int argc, char** argv) {
     SaveComponentToFile(*state, path);
     const double megabytes = static_cast<double>(std::filesystem::file_size(path)) / 1e6;
 
-    TSamples cp, encode, save, load;
+    // The window's way of saving: the texts kept by the saver, 100 devices seen again and a log line
+    // added before each save, as a pass of scanning does.
+    TSessionSaver saver({});
+    saver.SaveNow(*state, path);
+    int seen = 0;
+    const auto scanned = [&] {
+        const TDeviceListLock guard(state->DeviceList());
+        for (int i = 0; i < 100; ++i) {
+            TBTDevice& device = state->DeviceList().GetDevice((seen += 7919) % DeviceCount);
+            ++device.LastSeen;
+            ++device.SeenCount;
+            state->DeviceList().DeviceChanged(device);
+        }
+        state->Log.insert(state->Log.begin(), "12/07/05 at 09:13:21: Found new device: " + AddressOf(seen));
+    };
+
+    TSamples cp, encode, save, load, kept, asked;
     for (int round = 0; round < Rounds; ++round) {
+        scanned();
+        const double asking = ThreadSeconds();
+        saver.Save(*state, path);
+        asked.Add(ThreadSeconds() - asking);
+        saver.Wait();
+        scanned();
+        kept.Add(CpuOf([&] { saver.SaveNow(*state, path); }));
         cp.Add(CopyCpuSeconds(path, copy));
         encode.Add(CpuOf([&] {
             const TDeviceListLock guard(state->DeviceList());
@@ -150,6 +175,10 @@ int main(int argc, char** argv) {
                 "cp:", cp.Min(), cp.Median(), Rounds);
     PrintRatio("encode (in memory):", encode, cp, 1.5);
     PrintRatio("save (fsync, rename):", save, cp, 1.5);
+    PrintRatio("save from kept texts:", kept, cp, 1.5);
+    std::printf(
+        "%-24s cpu min %.1f ms, median %.1f ms of the caller's thread (the write goes on in the saver's)\n",
+        "save asked for:", asked.Min() * 1e3, asked.Median() * 1e3);
     PrintRatio("load:", load, cp, 3.0);
     const long peak = LoadPeakBytes(path);
     std::printf("%-24s %.0f MB = %.2f x the file (a process that only loads it); goal <= 1 x\n",

@@ -52,6 +52,12 @@ public:
 
     TRawRecordList() = default;
     TRawRecordList(std::initializer_list<std::string> records) : FRecords(records) {}
+    TRawRecordList(const TRawRecordList&) = default;
+    TRawRecordList(TRawRecordList&&) = default;
+    // Taking another list's records is a change of this one: its own generation advances, since the
+    // other's count says nothing about this list's history.
+    TRawRecordList& operator=(const TRawRecordList& other);
+    TRawRecordList& operator=(TRawRecordList&& other);
     TRawRecordList& operator=(std::vector<std::string> records);
     TRawRecordList& operator=(std::initializer_list<std::string> records);
 

@@ -4,6 +4,7 @@
 
 #include "base/Trace.h"
 #include "base/Utils.h"
+#include "inventory/SessionSaver.h"
 #include "inventory/SessionState.h"
 #include "resources/Images.h"
 #include "windows/DisplayText.h"
@@ -62,6 +63,10 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
 
     FSession.reset(LoadSession());
     Session = FSession.get();
+    FSaver = std::make_unique<TSessionSaver>([this](const std::string& message) {
+        QMetaObject::invokeMethod(
+            this, [this, message] { FErrorDisplay(TextToQString(message)); }, Qt::QueuedConnection);
+    });
     CreateLayout();
     CreateActions();
     CreateMenus();
@@ -70,6 +75,8 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
     // The list's own writers report their changes to its journal: their refreshes catch up by difference.
     Session->DeviceList().SetChangeCallback([this] { PostListChanged(lcRefresh); });
     AddLogLine("Scan started in location " + Session->Location());
+    // The start line is on disk before the window opens.
+    FSaver->Wait();
 
     resize(OuterSize);
 }
@@ -79,11 +86,12 @@ TMainForm::~TMainForm() {
         FDiscoveryThread->Terminate();
         FDiscoveryThread->WaitFor();
         AddLogLine("Scan finished");
-        SaveSession(*Session);
+        FSaver->SaveNow(*Session, SessionFileName());
     } catch (const std::exception& failure) {
         std::fprintf(stderr, "orvelle: %s\n", failure.what());
     }
     FDiscoveryThread.reset();
+    FSaver.reset();
     Session->DeviceList().SetChangeCallback({});
     Session = nullptr;
 }
@@ -265,7 +273,7 @@ void TMainForm::FormShow() {
 }
 
 void TMainForm::FormClose() {
-    SaveSession(*Session);
+    FSaver->SaveNow(*Session, SessionFileName());
 }
 
 void TMainForm::FormResize() {
@@ -280,7 +288,7 @@ void TMainForm::UMListChanged(int wParam) {
         FDeviceTree->viewport()->update();
         UpdateFilterTree(FUnreportedChanges.exchange(false));
     } else if (wParam == lcRebuild) {
-        SaveSession(*Session);
+        FSaver->Save(*Session, SessionFileName());
         BuildDeviceList();
         UpdateFilterTree(FUnreportedChanges.exchange(false));
     }
@@ -295,6 +303,7 @@ void TMainForm::DeviceListChanged() {
 
 void TMainForm::DeviceDataChanged() {
     FUnreportedChanges = true;
+    FSaver->LookAtEverything();
     PostListChanged(lcRefresh);
 }
 
@@ -310,7 +319,7 @@ void TMainForm::AddLogLine(const std::string& text) {
     const std::string line = TimeText(Now()) + ": " + text;
     Session->Log.insert(Session->Log.begin(), line);
     FLogList->InsertLine(line);
-    SaveSession(*Session);
+    FSaver->Save(*Session, SessionFileName());
 }
 
 void TMainForm::FillLogList() {

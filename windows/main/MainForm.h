@@ -39,6 +39,7 @@ class TDeviceTreeView;
 class TLogList;
 class TManualWindow;
 class TRadioInfoForm;
+class TSessionSaver;
 class TSessionState;
 
 // The window's private request to refresh or rebuild its views, posted from any thread and handled
@@ -59,13 +60,14 @@ public:
     // Loads the session from the session file (it becomes the process's Session), creates the scan
     // thread suspended and logs the start line.
     explicit TMainForm(QWidget* parent = nullptr);
-    // Stops the scan thread, logs "Scan finished" and saves the session.
+    // Stops the scan thread, logs "Scan finished" and saves the session, waiting for the write.
     ~TMainForm() override;
 
     // The secondary windows, created after the main window; the commands show them.
     void SetWindows(TRadioInfoForm* radioInfo, TDeviceDetailsForm* deviceDetails,
                     TChooseLocationForm* chooseLocation, TAboutForm* about);
 
+    // Adds the line to the log and has the session saved by the saver's thread.
     void AddLogLine(const std::string& text) override;
     // Posts a rebuild request (the session is saved, both views rebuilt when it is handled).
     void DeviceListChanged() override;
@@ -73,8 +75,8 @@ public:
     void PlaySound(const std::string& fileName) override;
 
     // Posts a refresh request; callable from any thread, also while the device list is locked. The
-    // refresh looks at every record, since the caller may have changed records without reporting
-    // them to the list's journal.
+    // refresh and the next save look at every record, since the caller may have changed records
+    // without reporting them to the list's journal.
     void DeviceDataChanged();
 
     void FillLogList();
@@ -148,6 +150,8 @@ private:
     QAction* NewAction(const char* name, const char* caption, const char* hint, void (TMainForm::*handler)());
 
     std::unique_ptr<TSessionState> FSession;
+    // Writes the session file off the GUI thread; a failed write goes to the error display.
+    std::unique_ptr<TSessionSaver> FSaver;
     TQtDispatcher FDispatcher;
     std::unique_ptr<TDiscoveryThread> FDiscoveryThread;
     std::int32_t FScanIndicatorCount = 0;
