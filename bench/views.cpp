@@ -114,8 +114,8 @@ TSamples Measured(const std::function<void()>& work) {
 
 void PrintMilliseconds(const char* name, const TSamples& samples, const char* goal,
                        const std::string& note = {}) {
-    std::printf("  %-34s min %7.1f ms, median %7.1f ms  (goal %s)%s\n", name, samples.Min() * 1e3,
-                samples.Median() * 1e3, goal, note.c_str());
+    std::printf("  %-34s min %7.1f ms, median %7.1f ms, max %7.1f ms  (goal %s)%s\n", name,
+                samples.Min() * 1e3, samples.Median() * 1e3, samples.Max() * 1e3, goal, note.c_str());
 }
 
 // The refresh that a sighting causes: one device seen again, the list's change notification.

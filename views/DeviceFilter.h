@@ -10,6 +10,7 @@
 #include <ctime>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 namespace orvelle {
 
@@ -53,6 +54,8 @@ private:
     std::string FValue;
     bool FHideInactive;
     TAgeBuckets FBuckets;
+    // For a type filter: whether each class pair met so far has the value as its text.
+    mutable std::unordered_map<std::int64_t, bool> FTypeMatches;
 };
 
 } // namespace orvelle

@@ -127,7 +127,8 @@ private:
     void UpdateFilterTree(bool everything);
 
     void FilterTreeChange();
-    // Selects the first node in display order whose text is TEXT, if there is one.
+    // Selects the first node in display order whose text is TEXT, which applies its filter even when
+    // it was selected already; without one, nothing stays selected and the active filter is kept.
     void SelectFilterNode(const QByteArray& text);
     void ActionList1Update();
 
@@ -160,6 +161,8 @@ private:
 
     bool FRebuildingFilterTree = false;
     TFilterGroupIndex FFilterGroups;
+    // The groups that the filter tree's items show, per category.
+    TFilterGroupIndex::TGroups FShownGroups;
     // Set by DeviceDataChanged: the next refresh looks at every record.
     std::atomic<bool> FUnreportedChanges = false;
     bool FShown = false;
