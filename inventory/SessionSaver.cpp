@@ -142,14 +142,22 @@ TSessionSaver::TPieces TSessionSaver::Take(TSessionState& state, bool everything
         named.erase(std::unique(named.begin(), named.end()), named.end());
         TakeDevices(list, journal ? &named : nullptr);
     }
-    // The log changes at its top, so the texts are kept from its oldest line on.
+    // The log changes at its top, so the texts are kept from its oldest line on. A line that still
+    // owns the characters its text was made from is taken as unchanged, unless every line is looked at.
     const std::size_t count = state.Log.size();
     for (std::size_t k = 0; k < count; ++k) {
         const std::string& line = state.Log[count - 1 - k];
+        if (k < FLines.size() &&
+            ((!everything && FLines[k].Bytes == line.data() && FLines[k].Line.size() == line.size()) ||
+             FLines[k].Line == line)) {
+            FLines[k].Bytes = line.data();
+            continue;
+        }
+        TCachedLine kept{line, line.data(), Shared(LogLineText(line))};
         if (k == FLines.size())
-            FLines.push_back({line, Shared(LogLineText(line))});
-        else if (FLines[k].Line != line)
-            FLines[k] = {line, Shared(LogLineText(line))};
+            FLines.push_back(std::move(kept));
+        else
+            FLines[k] = std::move(kept);
     }
     FLines.resize(count);
 

@@ -59,6 +59,8 @@ private:
     struct TCachedDevice;
     struct TCachedLine {
         std::string Line;
+        // Where the log line's characters were when last compared; never read through.
+        const char* Bytes = nullptr;
         std::shared_ptr<const std::string> Text;
     };
     struct TWrite {
