@@ -248,6 +248,9 @@ TScanResult Scan(int seconds, int stored, int inRange, int newDevices, int newEv
         for (int i = 0; i < inRange; ++i)
             Session->DeviceList().GetDevice(i).LastSeen = Now() - 1;
     }
+    // Playing the found sound depends on the machine's sound system, not on the window.
+    if (newEvery == 0)
+        Session->FoundSound.clear();
     form.show();
     RunEventLoop();
     App()->Stalls = TSamples();
@@ -256,24 +259,32 @@ TScanResult Scan(int seconds, int stored, int inRange, int newDevices, int newEv
     const double startWall = ClockSeconds(CLOCK_MONOTONIC);
     const double startCpu = ProcessSeconds();
     const double startGui = ThreadSeconds();
+    TScanResult result{};
+    const auto stop = [&] {
+        // Measured before closing: the closing save waits for the disk on purpose, it is no stall of
+        // a running window.
+        if (!App()->Recording)
+            return;
+        App()->Recording = false;
+        result.Seconds = ClockSeconds(CLOCK_MONOTONIC) - startWall;
+        result.CpuShare = (ProcessSeconds() - startCpu) / result.Seconds;
+        result.GuiCpu = ThreadSeconds() - startGui;
+        result.Absorbed = App()->Rebuilds;
+        form.close();
+    };
     QTimer deadline;
     deadline.setSingleShot(true);
-    QObject::connect(&deadline, &QTimer::timeout, &form, &QWidget::close);
+    QObject::connect(&deadline, &QTimer::timeout, &form, stop);
     deadline.start(seconds * 1000);
     QTimer absorbed;
-    QObject::connect(&absorbed, &QTimer::timeout, &form, [&form, newDevices, newEvery] {
+    QObject::connect(&absorbed, &QTimer::timeout, &form, [&stop, newDevices, newEvery] {
         if (newEvery == 0 && App()->Rebuilds >= newDevices)
-            form.close();
+            stop();
     });
     absorbed.start(10);
     QApplication::exec();
-    TScanResult result{};
-    result.Seconds = ClockSeconds(CLOCK_MONOTONIC) - startWall;
-    result.CpuShare = (ProcessSeconds() - startCpu) / result.Seconds;
-    result.GuiCpu = ThreadSeconds() - startGui;
-    App()->Recording = false;
+
     result.Stalls = App()->Stalls;
-    result.Absorbed = App()->Rebuilds;
     return result;
 }
 
@@ -291,7 +302,8 @@ void MeasureScanning(int seconds, int absorbSeconds) {
     if (absorbSeconds > 0) {
         const int newDevices = 500;
         const TScanResult absorb = Scan(absorbSeconds, 100000, 100, newDevices, 0);
-        std::printf("new devices absorbed at 100000 stored: %d of %d in %.1f s = %.2f a second (goal >= 50); "
+        std::printf("new devices absorbed at 100000 stored, sound off: %d of %d in %.1f s = %.2f a second "
+                    "(goal >= 50); "
                     "GUI thread %.1f ms CPU each\n",
                     absorb.Absorbed, newDevices, absorb.Seconds, absorb.Absorbed / absorb.Seconds,
                     absorb.Absorbed > 0 ? absorb.GuiCpu * 1e3 / absorb.Absorbed : 0.0);
