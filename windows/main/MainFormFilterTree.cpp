@@ -107,14 +107,19 @@ void TMainForm::UpdateFilterTree(bool everything) {
             FFilterModel->appendRow(NewFilterNode({true, category.Text, fkNone, std::string(), 0}));
         FFilterTree->expandAll();
     }
+    bool changed = false;
     for (std::size_t category = 0; category < FilterCategories.size(); ++category) {
         if (FShownGroups[category] == groups[category])
             continue;
         UpdateGroupNodes(FFilterModel->item(static_cast<int>(category)), FShownGroups[category],
                          groups[category]);
         FShownGroups[category] = groups[category];
+        changed = true;
     }
     FRebuildingFilterTree = false;
+    // The scroll range follows the rows at once, so that the scroll position is kept within it.
+    if (changed)
+        FFilterTree->doItemsLayout();
     if (!selected.isEmpty())
         SelectFilterNode(remembered);
     FFilterTree->verticalScrollBar()->setValue(scrolled);
