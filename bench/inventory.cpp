@@ -1,64 +1,37 @@
 // Speed of the session file and the device list at the size of months of scanning: 100,000 devices
-// (six service records and a location each) and 100,000 log lines. Prints the file size, the speed
-// of saving and loading beside a plain `cp` of the same file, the time of FindDevice and of the
-// services list, the load of a file of many location lines, and the peak memory. Usage: bench_inventory
-// [DIRECTORY [--keep]] (default /var/tmp);
-// --keep leaves the session file there, for profiling the tool on it.
-#include "base/FileIO.h"
+// (six real service records and a location each) and 100,000 log lines. Encoding, saving and loading
+// are measured in rounds interleaved with a plain `cp` of the same file, as CPU time; each figure is
+// printed as the minimum and median of the rounds and as a multiple of cp's. The peak memory of a load
+// is that of a separate process that only loads the file. The window's saves, from texts kept between
+// saves, are measured the same way, and their cost to the thread that asks for them. Then the time of
+// FindDevice, of the services lists, and the load of a file of many location lines (which must stay linear).
+// Usage: bench_inventory [DIRECTORY [--keep]] (default /var/tmp; --keep leaves the session file there, for
+// profiling the tool on it).
+#include "bench/BenchSupport.h"
 #include "inventory/SessionFile.h"
-#include "tests/support/SampleRecords.h"
+#include "inventory/SessionSaver.h"
 
-#include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
-#include <functional>
+#include <memory>
+#include <spawn.h>
 #include <string>
-#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
+
+extern char** environ;
 
 namespace {
 
 using namespace orvelle;
-using Clock = std::chrono::steady_clock;
+using namespace orvelle::bench;
 
 constexpr int DeviceCount = 100'000;
 constexpr int LogLines = 100'000;
-
-double Seconds(Clock::time_point start) {
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
-
-// CPU seconds of this process, and of its finished children: on a machine shared with other work
-// these measure the work itself, where the wall clock also measures the waiting for a core.
-double ProcessSeconds() {
-    timespec now{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
-}
-
-double ChildrenSeconds() {
-    rusage usage{};
-    getrusage(RUSAGE_CHILDREN, &usage);
-    const auto seconds = [](const timeval& value) {
-        return static_cast<double>(value.tv_sec) + static_cast<double>(value.tv_usec) / 1e6;
-    };
-    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
-}
-
-// Wall and CPU seconds of one step.
-struct TTiming {
-    double Wall, Cpu;
-};
-
-template<class Step>
-TTiming Timed(Step&& step) {
-    const auto start = Clock::now();
-    const double cpu = ProcessSeconds();
-    step();
-    return {Seconds(start), ProcessSeconds() - cpu};
-}
+constexpr int Rounds = 5;
 
 std::string AddressOf(int index) {
     char text[32];
@@ -67,9 +40,7 @@ std::string AddressOf(int index) {
     return text;
 }
 
-// Devices of the sample kinds; each record gets a handle of its own so that no two are alike.
 std::unique_ptr<TSessionState> LargeSession() {
-    const auto samples = SampleRecords();
     auto state = std::make_unique<TSessionState>();
     TDeviceList& list = state->DeviceList();
     const TDeviceListLock guard(list);
@@ -82,16 +53,7 @@ std::unique_ptr<TSessionState> LargeSession() {
         device.LastSeen = 1133946400 + 2 * i;
         device.SeenCount = 1 + i % 500;
         device.Location = "Building " + std::to_string(i % 12) + ", room " + std::to_string(i % 97);
-        std::vector<std::string> records;
-        for (const TSampleRecord& sample : samples) {
-            std::string bytes = sample.Bytes;
-            if (bytes.size() > 12) {
-                bytes[10] = static_cast<char>(i);
-                bytes[11] = static_cast<char>(i >> 8);
-            }
-            records.push_back(std::move(bytes));
-        }
-        device.RawSDPRecords = std::move(records);
+        device.RawSDPRecords = DeviceRecords(static_cast<std::uint32_t>(i));
     }
     for (int i = 0; i < LogLines; ++i)
         state->Log.push_back("12/07/05 at 09:13:20: Found new device: " + AddressOf(i));
@@ -99,118 +61,163 @@ std::unique_ptr<TSessionState> LargeSession() {
     return state;
 }
 
+// The load alone, in this process: exit status 0 when the file loaded.
+int LoadOnly(const char* path) {
+    return LoadComponentFromFile(path) ? 0 : 1;
+}
+
+// Peak resident memory, in bytes, of a process that only loads PATH.
+long LoadPeakBytes(const std::string& path) {
+    const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+    std::vector<std::string> arguments{self, "--load-only", path};
+    std::vector<char*> argv;
+    for (std::string& argument : arguments)
+        argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    pid_t child = 0;
+    if (posix_spawn(&child, self.c_str(), nullptr, nullptr, argv.data(), environ) != 0)
+        return -1;
+    int status = 0;
+    rusage usage{};
+    if (wait4(child, &status, 0, &usage) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return -1;
+    return usage.ru_maxrss * 1024L;
+}
+
+template<class Step>
+double CpuOf(Step&& step) {
+    const double start = ProcessSeconds();
+    step();
+    return ProcessSeconds() - start;
+}
+
+void PrintRatio(const char* name, const TSamples& samples, const TSamples& cp, double goal) {
+    std::printf(
+        "%-24s cpu min %.3f s, median %.3f s = %4.1f x cp (min), %4.1f x cp (median); goal <= %.1f x\n", name,
+        samples.Min(), samples.Median(), samples.Min() / cp.Min(), samples.Median() / cp.Median(), goal);
+}
+
 // A hand-edited file of 20,000 location lines, each naming another location (about 600 KB): its load,
-// which must stay linear in the file's size, against cp of the same file, interleaved, five rounds.
-void LocationLines(const std::string& path, const std::string& copy,
-                   const std::function<TTiming(const std::string&)>& copied) {
+// which must stay linear in the file's size, against cp of the same file, interleaved.
+void LocationLines(const std::string& path, const std::string& copy) {
     std::string text = "object TSessionState\r\n  DeviceList = <>\r\n";
     for (int i = 0; i < 20'000; ++i)
         text += "  Location = 'Building " + std::to_string(i % 97) + ", room " + std::to_string(i) + "'\r\n";
     text += "end\r\n";
     ReplaceFile(path, [&text](const TByteSink& sink) { sink(text); });
-    std::vector<double> loads;
-    std::vector<double> cps;
-    for (int round = 0; round < 5; ++round) {
-        loads.push_back(Timed([&] {
-                            if (!LoadComponentFromFile(path))
-                                std::exit(1);
-                        }).Cpu);
-        cps.push_back(copied("cp '" + path + "' '" + copy + "'").Cpu);
+    TSamples loads, cps;
+    for (int round = 0; round < Rounds; ++round) {
+        loads.Add(CpuOf([&] {
+            if (!LoadComponentFromFile(path))
+                std::exit(1);
+        }));
+        cps.Add(CopyCpuSeconds(path, copy));
     }
-    std::sort(loads.begin(), loads.end());
-    std::sort(cps.begin(), cps.end());
     std::printf(
-        "20,000 location lines: %.0f KB, load cpu min %.4f s median %.4f s; cp min %.4f s median %.4f s\n",
-        static_cast<double>(text.size()) / 1e3, loads[0], loads[2], cps[0], cps[2]);
+        "20,000 location lines:   %.0f KB, load cpu min %.4f s median %.4f s; cp min %.4f s median %.4f s\n",
+        static_cast<double>(text.size()) / 1e3, loads.Min(), loads.Median(), cps.Min(), cps.Median());
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 3 && std::strcmp(argv[1], "--load-only") == 0)
+        return LoadOnly(argv[2]);
     const std::filesystem::path directory = argc > 1 ? argv[1] : "/var/tmp";
     const std::string path = (directory / "bench-inventory.dat").string();
     const std::string copy = (directory / "bench-inventory-copy.dat").string();
 
     auto state = LargeSession();
+    SaveComponentToFile(*state, path);
+    const double megabytes = static_cast<double>(std::filesystem::file_size(path)) / 1e6;
 
-    std::string text;
-    const TTiming encode = Timed([&] {
+    // The window's way of saving: the texts kept by the saver, 100 devices seen again and a log line
+    // added before each save, as a pass of scanning does.
+    TSessionSaver saver({});
+    saver.SaveNow(*state, path);
+    int seen = 0;
+    const auto scanned = [&] {
         const TDeviceListLock guard(state->DeviceList());
-        text = ComponentToText(*state);
-    });
-    const double megabytes = static_cast<double>(text.size()) / 1e6;
-    text = std::string();
-    const TTiming save = Timed([&] { SaveComponentToFile(*state, path); });
-
-    // cp of the same file, as a child: its wall time and its CPU time.
-    const auto copied = [&](const std::string& command) {
-        const auto start = Clock::now();
-        const double cpu = ChildrenSeconds();
-        if (std::system(command.c_str()) != 0)
-            std::exit(1);
-        return TTiming{Seconds(start), ChildrenSeconds() - cpu};
-    };
-    const TTiming cp = copied("cp '" + path + "' '" + copy + "'");
-    const TTiming cpSync = copied("cp '" + path + "' '" + copy + "' && sync '" + copy + "'");
-
-    // The peak reported at the end is that of the larger of building and loading, not both at once.
-    state.reset();
-    // Reading alone, in pieces of the size the loader reads.
-    const TTiming read = Timed([&] {
-        TFileReader file(path);
-        std::vector<char> buffer(256 * 1024);
-        while (file.Read(buffer.data(), buffer.size()).value_or(0) > 0) {
+        for (int i = 0; i < 100; ++i) {
+            TBTDevice& device = state->DeviceList().GetDevice((seen += 7919) % DeviceCount);
+            ++device.LastSeen;
+            ++device.SeenCount;
+            state->DeviceList().DeviceChanged(device);
         }
-    });
-    std::unique_ptr<TSessionState> loaded;
-    const TTiming load = Timed([&] { loaded = LoadComponentFromFile(path); });
-    if (!loaded)
-        return 1;
-
-    const auto print = [megabytes](const char* name, const TTiming& timing, const TTiming& reference) {
-        std::printf("%-22s wall %.3f s (%4.0f MB/s, %4.1f x cp), cpu %.3f s (%4.0f MB/s, %4.1f x cp)\n", name,
-                    timing.Wall, megabytes / timing.Wall, timing.Wall / reference.Wall, timing.Cpu,
-                    megabytes / timing.Cpu, timing.Cpu / reference.Cpu);
+        state->Log.insert(state->Log.begin(), "12/07/05 at 09:13:21: Found new device: " + AddressOf(seen));
     };
-    std::printf("file size:             %.1f MB\n", megabytes);
-    std::printf("cp:                    wall %.3f s, cpu %.3f s; cp + sync: wall %.3f s, cpu %.3f s\n",
-                cp.Wall, cp.Cpu, cpSync.Wall, cpSync.Cpu);
-    print("encode (in memory):", encode, cp);
-    print("save (fsync, rename):", save, cp);
-    print("save against cp+sync:", save, cpSync);
-    print("load:", load, cp);
-    print("  of which reading:", read, cp);
 
-    TDeviceList& list = loaded->DeviceList();
+    TSamples cp, encode, save, load, kept, asked;
+    for (int round = 0; round < Rounds; ++round) {
+        scanned();
+        const double asking = ThreadSeconds();
+        saver.Save(*state, path);
+        asked.Add(ThreadSeconds() - asking);
+        saver.Wait();
+        scanned();
+        kept.Add(CpuOf([&] { saver.SaveNow(*state, path); }));
+        cp.Add(CopyCpuSeconds(path, copy));
+        encode.Add(CpuOf([&] {
+            const TDeviceListLock guard(state->DeviceList());
+            const std::string text = ComponentToText(*state);
+            if (text.empty())
+                std::exit(1);
+        }));
+        save.Add(CpuOf([&] { SaveComponentToFile(*state, path); }));
+        std::unique_ptr<TSessionState> loaded;
+        load.Add(CpuOf([&] { loaded = LoadComponentFromFile(path); }));
+        if (!loaded)
+            return 1;
+    }
+    std::printf("session of %d devices (6 service records each) and %d log lines: %.1f MB\n", DeviceCount,
+                LogLines, megabytes);
+    std::printf("%-24s cpu min %.3f s, median %.3f s (%d rounds interleaved with the others)\n",
+                "cp:", cp.Min(), cp.Median(), Rounds);
+    PrintRatio("encode (in memory):", encode, cp, 1.5);
+    PrintRatio("save (fsync, rename):", save, cp, 1.5);
+    PrintRatio("save from kept texts:", kept, cp, 1.5);
+    std::printf(
+        "%-24s cpu min %.1f ms, median %.1f ms of the caller's thread (the write goes on in the saver's)\n",
+        "save asked for:", asked.Min() * 1e3, asked.Median() * 1e3);
+    PrintRatio("load:", load, cp, 3.0);
+    const long peak = LoadPeakBytes(path);
+    std::printf("%-24s %.0f MB = %.2f x the file (a process that only loads it); goal <= 1 x\n",
+                "load peak memory:", static_cast<double>(peak) / 1e6,
+                static_cast<double>(peak) / 1e6 / megabytes);
+
+    TDeviceList& list = state->DeviceList();
     const TDeviceListLock guard(list);
     std::vector<std::string> addresses;
     for (int i = 0; i < DeviceCount; ++i)
         addresses.push_back(AddressOf(i));
     list.FindDevice(addresses[0]);
     int found = 0;
-    const TTiming find = Timed([&] {
+    const double find = CpuOf([&] {
         for (const std::string& address : addresses)
             found += list.FindDevice(address) != nullptr ? 1 : 0;
     });
-    std::printf("FindDevice:            wall %.0f ns, cpu %.0f ns per address (%d of %d found)\n",
-                find.Wall * 1e9 / DeviceCount, find.Cpu * 1e9 / DeviceCount, found, DeviceCount);
+    std::printf("%-24s cpu %.0f ns per address (%d of %d found)\n", "FindDevice:", find * 1e9 / DeviceCount,
+                found, DeviceCount);
 
     std::size_t services = 0;
+    std::size_t unknown = 0;
     const auto allServices = [&] {
         for (int i = 0; i < list.Count(); ++i)
-            services += list.GetDevice(i).AdvertisedServices().size();
+            for (const std::string& service : list.GetDevice(i).AdvertisedServices()) {
+                ++services;
+                unknown += service == "Unknown" ? 1 : 0;
+            }
     };
-    const TTiming first = Timed(allServices);
-    const TTiming cached = Timed(allServices);
-    std::printf(
-        "AdvertisedServices:    cpu %.0f ns per device when built, %.0f ns from the cache (%zu names)\n",
-        first.Cpu * 1e9 / DeviceCount, cached.Cpu * 1e9 / DeviceCount, services);
+    const double first = CpuOf(allServices);
+    const double cached = CpuOf(allServices);
+    std::printf("%-24s cpu %.0f ns per device when built, %.0f ns from the cache (%zu names, %zu Unknown)\n",
+                "AdvertisedServices:", first * 1e9 / DeviceCount, cached * 1e9 / DeviceCount, services / 2,
+                unknown / 2);
 
-    LocationLines(path, copy, copied);
+    const std::string lines = (directory / "bench-location-lines.dat").string();
+    LocationLines(lines, copy);
+    std::filesystem::remove(lines);
 
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    std::printf("peak memory:           %.0f MB\n", static_cast<double>(usage.ru_maxrss) / 1024.0);
     if (argc < 3 || std::string(argv[2]) != "--keep")
         std::filesystem::remove(path);
     std::filesystem::remove(copy);

@@ -1,27 +1,29 @@
-// The main window's views with a large inventory, offscreen: rebuilding the device list, sorting it
-// by each column, rebuilding the filter tree, and one refresh request while a group is selected.
-// Prints the median of several runs of each, in milliseconds. Then the scan's cost: the window with
-// 10,000 stored devices scans a simulated radio with 100 of them in range, and the process's CPU time
-// over the run is reported (--scan-seconds=N, default 60; 0 skips it).
+// The main window with a large inventory, offscreen, through its event loop (so that layout and
+// painting are counted), as CPU time of the GUI thread, minimum and median of several runs:
+// rebuilding the device list, sorting it by each column, rebuilding the filter tree with few and with
+// many groups, and one refresh request for one changed device while a group is selected. Then
+// scanning: the whole program's CPU share while the simulated radio has 100 of the stored devices in
+// range and a new device comes every 10 seconds, with 10,000 and with 100,000 stored devices (six real
+// service records each), and the longest stall of the GUI thread by one event meanwhile; and how many
+// new devices a second the window absorbs at 100,000 stored devices.
+// Usage: bench_views [--scan-seconds=N (default 60; 0 skips scanning)] [--absorb-seconds=N (default 60)]
 #include "base/Utils.h"
+#include "bench/BenchSupport.h"
 #include "bluetooth/simulated/SimulatedRadio.h"
 #include "inventory/SessionState.h"
-#include "sdp/SdpBuilder.h"
 #include "windows/main/DeviceTreeView.h"
 #include "windows/main/MainForm.h"
 
 #include <QAbstractItemModel>
 #include <QApplication>
-#include <QHeaderView>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTimer>
 #include <QTreeView>
 
-#include <algorithm>
-#include <chrono>
+#include <clocale>
 #include <cstdio>
 #include <cstring>
-#include <ctime>
 #include <functional>
 #include <string>
 #include <vector>
@@ -29,56 +31,207 @@
 namespace {
 
 using namespace orvelle;
+using namespace orvelle::bench;
 
-constexpr int DeviceCount = 100000;
+constexpr int ViewDevices = 100000;
 constexpr int Runs = 5;
-constexpr std::int32_t BenchNow = 1700000000;
+constexpr int ManyGroups = 10000;
+constexpr std::uint64_t AddressBase = 0x001A00000000ULL;
 
-const char* const ServiceNames[] = {"OBEX Object Push",     "Headset",          "Hands-Free unit",
-                                    "Dial-up Networking",   "Serial Port",      "Audio Sink",
-                                    "AVRCP Target",         "Phonebook Access", "OBEX File Transfer",
-                                    "Network Access Point", "Printer Port",     "Human Interface Device"};
 const char* const Locations[] = {"Reception", "Lab", "Hall", "Office 1", "Office 2", "Canteen", "Garage", ""};
 
-void FillInventory(TDeviceList& list) {
-    std::vector<std::string> records;
-    for (const char* service : ServiceNames)
-        records.push_back(TSdpRecord{{0x0100, TSdpData::Text(service)}}.Bytes());
-    TDeviceListLock lock(list);
-    for (int i = 0; i < DeviceCount; ++i) {
-        char address[32];
-        std::snprintf(address, sizeof address, "(00:1A:%02X:%02X:%02X:%02X)", (i >> 24) & 0xFF,
-                      (i >> 16) & 0xFF, (i >> 8) & 0xFF, i & 0xFF);
-        TBTDevice& device = list.AddDevice(address);
-        device.Name = "Device " + std::to_string((i * 7919) % DeviceCount);
-        device.LastSeen = BenchNow - (i * 37) % (40 * 24 * 3600);
-        device.FirstSeen = device.LastSeen - 3600;
-        device.SeenCount = 1 + i % 50;
-        device.Location = Locations[i % 8];
-        device.SetMajorClass(1 + i % 6);
-        device.SetMinorClass(i % 5);
-        for (int r = 0; r < 3; ++r)
-            device.RawSDPRecords.push_back(records[static_cast<std::size_t>((i + r * 5) % 12)]);
-        device.AdvertisedServices();
+// Times every event the GUI thread delivers from its event loop (nested deliveries count with the
+// outer one), as CPU time of that thread, and counts the rebuild requests handled.
+class TTimedApplication : public QApplication {
+public:
+    using QApplication::QApplication;
+
+    bool notify(QObject* receiver, QEvent* event) override {
+        if (QThread::currentThread() != thread() || FDepth > 0) {
+            ++FDepth;
+            const bool result = QApplication::notify(receiver, event);
+            --FDepth;
+            return result;
+        }
+        const bool rebuild =
+            event->type() == UM_LISTCHANGED && static_cast<TListChangedEvent*>(event)->WParam == lcRebuild;
+        ++FDepth;
+        const double start = ThreadSeconds();
+        const bool result = QApplication::notify(receiver, event);
+        const double used = ThreadSeconds() - start;
+        --FDepth;
+        if (Recording)
+            Stalls.Add(used);
+        if (rebuild)
+            ++Rebuilds;
+        return result;
     }
+
+    bool Recording = false;
+    TSamples Stalls;
+    int Rebuilds = 0;
+
+private:
+    int FDepth = 0;
+};
+
+TTimedApplication* App() {
+    return static_cast<TTimedApplication*>(QCoreApplication::instance());
 }
 
-double ProcessCpuSeconds() {
-    timespec time{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &time);
-    return static_cast<double>(time.tv_sec) + static_cast<double>(time.tv_nsec) / 1e9;
+// A stored device of a realistic inventory: six real service records, a location, a class, a name
+// of its own, last seen up to 40 days ago.
+void AddStoredDevice(TDeviceList& list, int index, std::int32_t now) {
+    TBTDevice& device = list.AddDevice(FormatAddressText(AddressBase + static_cast<std::uint64_t>(index)));
+    device.Name = "Device " + std::to_string((index * 7919) % 1000003);
+    device.LastSeen = now - 3600 - (index * 37) % (40 * 24 * 3600);
+    device.FirstSeen = device.LastSeen - 3600;
+    device.SeenCount = 1 + index % 50;
+    device.Location = Locations[index % 8];
+    device.SetMajorClass(1 + index % 6);
+    device.SetMinorClass(index % 5);
+    device.RawSDPRecords = DeviceRecords(static_cast<std::uint32_t>(index));
 }
 
-// Scans for SECONDS with STORED devices in the inventory, INRANGE of them answering every pass, and
-// returns the share of one core that the process used meanwhile.
-double ScanCpuShare(int seconds, int stored, int inRange) {
+// Runs the posted requests and the layout and painting they cause.
+void RunEventLoop() {
+    QCoreApplication::sendPostedEvents();
+    QApplication::processEvents();
+}
+
+// CPU seconds of the GUI thread for WORK followed by the event loop, minimum and median of Runs.
+TSamples Measured(const std::function<void()>& work) {
+    TSamples samples;
+    for (int run = 0; run < Runs; ++run) {
+        RunEventLoop();
+        const double start = ThreadSeconds();
+        work();
+        RunEventLoop();
+        samples.Add(ThreadSeconds() - start);
+    }
+    return samples;
+}
+
+void PrintMilliseconds(const char* name, const TSamples& samples, const char* goal,
+                       const std::string& note = {}) {
+    std::printf("  %-34s min %7.1f ms, median %7.1f ms, max %7.1f ms  (goal %s)%s\n", name,
+                samples.Min() * 1e3, samples.Median() * 1e3, samples.Max() * 1e3, goal, note.c_str());
+}
+
+// The refresh that a sighting causes: one device seen again, the list's change notification.
+void SightingRefresh(TDeviceList& list, int index) {
+    {
+        const TDeviceListLock lock(list);
+        TBTDevice& device = list.GetDevice(index);
+        device.LastSeen = Now();
+        ++device.SeenCount;
+        list.NotifyChanged();
+    }
+    RunEventLoop();
+}
+
+void SelectFirstGroup(TMainForm& form, int category) {
+    QAbstractItemModel* filters = form.FilterTree().model();
+    const QModelIndex parent = filters->index(category, 0);
+    form.FilterTree().selectionModel()->setCurrentIndex(filters->index(0, 0, parent),
+                                                        QItemSelectionModel::ClearAndSelect);
+    RunEventLoop();
+}
+
+void MeasureViews(const char* locale) {
+    const std::int32_t now = 1700000000;
+    SetClock([now] { return now; });
+    SetPlatform(std::make_shared<TSimulatedRadio>(TScenario{}));
+    QTemporaryDir directory;
+    SetSessionFileName(directory.filePath(QStringLiteral("Orvelle.dat")).toStdString());
+    TMainForm form;
+    form.show();
+    RunEventLoop();
+    TDeviceList& list = Session->DeviceList();
+    {
+        const TDeviceListLock lock(list);
+        for (int i = 0; i < ViewDevices; ++i)
+            AddStoredDevice(list, i, now);
+    }
+
+    std::printf("views with %d devices (6 service records each), GUI thread CPU with layout and paint,\n"
+                "min and median of %d runs\n",
+                ViewDevices, Runs);
+    form.FilterTree().selectionModel()->clearSelection();
+    form.findChild<QAction*>(QStringLiteral("ApplyFilter"))->trigger();
+    RunEventLoop();
+    PrintMilliseconds("BuildDeviceList (all devices)", Measured([&form] { form.BuildDeviceList(); }),
+                      "<= 16 ms", "  " + std::to_string(form.DeviceTree().model()->rowCount()) + " rows");
+
+    const char* const columns[] = {"Name", "First Seen/LastSeen", "Type/Flags", "Location"};
+    for (int column = 0; column < 4; ++column) {
+        TDeviceTreeView& tree = form.DeviceTree();
+        const TSamples sort = Measured([&form, &tree, column] {
+            while (tree.SortColumn() != -1)
+                tree.DeviceTreeHeaderClick(tree.SortColumn());
+            tree.DeviceTreeHeaderClick(column);
+            form.BuildDeviceList();
+        });
+        const std::string name = std::string("sort by ") + columns[column];
+        PrintMilliseconds(name.c_str(), sort, column == 0 ? "<= 50 ms" : "<= 16 ms",
+                          column == 0 ? std::string("  locale ") + locale : std::string());
+    }
+    while (form.DeviceTree().SortColumn() != -1)
+        form.DeviceTree().DeviceTreeHeaderClick(form.DeviceTree().SortColumn());
+    form.BuildDeviceList();
+
+    PrintMilliseconds("BuildFilterTree, few groups", Measured([&form] { form.BuildFilterTree(); }),
+                      "<= 16 ms");
+    form.findChild<QAction*>(QStringLiteral("ApplyFilter"))->trigger();
+    SelectFirstGroup(form, 1);
+    int next = 0;
+    PrintMilliseconds("refresh, a location selected",
+                      Measured([&list, &next] { SightingRefresh(list, (next += 7919) % ViewDevices); }),
+                      "<= 16 ms", "  " + std::to_string(form.DeviceTree().model()->rowCount()) + " rows");
+
+    {
+        const TDeviceListLock lock(list);
+        for (int i = 0; i < ViewDevices; ++i)
+            list.GetDevice(i).Location = "Room " + std::to_string(i % ManyGroups);
+    }
+    form.FilterTree().selectionModel()->clearSelection();
+    PrintMilliseconds("BuildFilterTree, many groups", Measured([&form] { form.BuildFilterTree(); }),
+                      "<= 16 ms", "  " + std::to_string(ManyGroups) + " locations");
+    SelectFirstGroup(form, 1);
+    PrintMilliseconds("refresh, many groups, one selected",
+                      Measured([&list, &next] { SightingRefresh(list, (next += 7919) % ViewDevices); }),
+                      "<= 16 ms", "  " + std::to_string(form.DeviceTree().model()->rowCount()) + " rows");
+    SetClock({});
+}
+
+struct TScanResult {
+    double CpuShare;
+    TSamples Stalls;
+    int Absorbed;
+    double Seconds;
+    double GuiCpu;
+};
+
+// Scans for up to SECONDS with STORED devices in the inventory, the first INRANGE of them answering
+// every pass, and NEWDEVICES devices that are not stored, with real service records, coming into range
+// one every NEWEVERY seconds (all at once for 0). Ends early once every new device has been absorbed.
+TScanResult Scan(int seconds, int stored, int inRange, int newDevices, int newEvery) {
     TScenario scenario;
     for (int i = 0; i < inRange; ++i) {
         TScenarioDevice device;
-        device.Address = 0x001A00000000ULL + static_cast<std::uint64_t>(i);
+        device.Address = AddressBase + static_cast<std::uint64_t>(i);
         device.Name = "Device " + std::to_string(i);
         device.ClassOfDevice = 0x5A020C;
         device.InRange = {{0, 1000000}};
+        scenario.Devices.push_back(device);
+    }
+    for (int i = 0; i < newDevices; ++i) {
+        TScenarioDevice device;
+        device.Address = AddressBase + static_cast<std::uint64_t>(stored + i);
+        device.Name = "New device " + std::to_string(i);
+        device.ClassOfDevice = 0x5A020C;
+        device.InRange = {{static_cast<std::int64_t>(i) * newEvery, 1000000}};
+        device.Records = DeviceRecords(static_cast<std::uint32_t>(stored + i));
         scenario.Devices.push_back(device);
     }
     SetClock({});
@@ -88,111 +241,96 @@ double ScanCpuShare(int seconds, int stored, int inRange) {
 
     TMainForm form;
     {
+        const TDeviceListLock lock(Session->DeviceList());
+        for (int i = 0; i < stored; ++i)
+            AddStoredDevice(Session->DeviceList(), i, Now());
         // The devices in range were seen a moment ago, so a pass updates them and queries nothing.
-        TDeviceListLock lock(Session->DeviceList());
-        for (int i = 0; i < stored; ++i) {
-            TBTDevice& device = Session->DeviceList().AddDevice(
-                FormatAddressText(0x001A00000000ULL + static_cast<std::uint64_t>(i)));
-            device.Name = "Device " + std::to_string(i);
-            device.LastSeen = Now() - (i < inRange ? 1 : 3600 + i);
-            device.SeenCount = 1;
-            device.Location = Locations[i % 8];
-            device.SetMajorClass(2);
-            device.SetMinorClass(3);
-        }
+        for (int i = 0; i < inRange; ++i)
+            Session->DeviceList().GetDevice(i).LastSeen = Now() - 1;
     }
+    // Playing the found sound depends on the machine's sound system, not on the window.
+    if (newEvery == 0)
+        Session->FoundSound.clear();
     form.show();
-    QApplication::processEvents();
-    const double start = ProcessCpuSeconds();
-    QTimer::singleShot(seconds * 1000, &form, &QWidget::close);
+    RunEventLoop();
+    App()->Stalls = TSamples();
+    App()->Rebuilds = 0;
+    App()->Recording = true;
+    const double startWall = ClockSeconds(CLOCK_MONOTONIC);
+    const double startCpu = ProcessSeconds();
+    const double startGui = ThreadSeconds();
+    TScanResult result{};
+    const auto stop = [&] {
+        // Measured before closing: the closing save waits for the disk on purpose, it is no stall of
+        // a running window.
+        if (!App()->Recording)
+            return;
+        App()->Recording = false;
+        result.Seconds = ClockSeconds(CLOCK_MONOTONIC) - startWall;
+        result.CpuShare = (ProcessSeconds() - startCpu) / result.Seconds;
+        result.GuiCpu = ThreadSeconds() - startGui;
+        result.Absorbed = App()->Rebuilds;
+        form.close();
+    };
+    QTimer deadline;
+    deadline.setSingleShot(true);
+    QObject::connect(&deadline, &QTimer::timeout, &form, stop);
+    deadline.start(seconds * 1000);
+    QTimer absorbed;
+    QObject::connect(&absorbed, &QTimer::timeout, &form, [&stop, newDevices, newEvery] {
+        if (newEvery == 0 && App()->Rebuilds >= newDevices)
+            stop();
+    });
+    absorbed.start(10);
     QApplication::exec();
-    return (ProcessCpuSeconds() - start) / seconds;
+
+    result.Stalls = App()->Stalls;
+    return result;
 }
 
-void MeasureViews(TMainForm& form);
-
-double MedianMilliseconds(const std::function<void()>& work) {
-    std::vector<double> times;
-    for (int run = 0; run < Runs; ++run) {
-        const auto start = std::chrono::steady_clock::now();
-        work();
-        times.push_back(
-            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+void MeasureScanning(int seconds, int absorbSeconds) {
+    for (const int stored : {10000, 100000}) {
+        const TScanResult scan = Scan(seconds, stored, 100, seconds / 10, 10);
+        std::printf("scan, %d stored, 100 in range, a new device every 10 s, %.0f s: %.1f %% of one core "
+                    "(goal < %s)\n",
+                    stored, scan.Seconds, 100.0 * scan.CpuShare, stored == 10000 ? "2 %" : "5 %");
+        std::printf("  GUI thread per event: max %.1f ms, 99th percentile %.2f ms, median %.3f ms over %zu "
+                    "events (goal: max < 50 ms)\n",
+                    scan.Stalls.Max() * 1e3, scan.Stalls.Quantile(0.99) * 1e3, scan.Stalls.Median() * 1e3,
+                    scan.Stalls.Count());
     }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
+    if (absorbSeconds > 0) {
+        const int newDevices = 500;
+        const TScanResult absorb = Scan(absorbSeconds, 100000, 100, newDevices, 0);
+        std::printf("new devices absorbed at 100000 stored, sound off: %d of %d in %.1f s = %.2f a second "
+                    "(goal >= 50); "
+                    "GUI thread %.1f ms CPU each\n",
+                    absorb.Absorbed, newDevices, absorb.Seconds, absorb.Absorbed / absorb.Seconds,
+                    absorb.Absorbed > 0 ? absorb.GuiCpu * 1e3 / absorb.Absorbed : 0.0);
+    }
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
     int scanSeconds = 60;
-    for (int i = 1; i < argc; ++i)
+    int absorbSeconds = 60;
+    for (int i = 1; i < argc; ++i) {
         if (std::strncmp(argv[i], "--scan-seconds=", 15) == 0)
             scanSeconds = std::atoi(argv[i] + 15);
+        if (std::strncmp(argv[i], "--absorb-seconds=", 17) == 0)
+            absorbSeconds = std::atoi(argv[i] + 17);
+    }
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication application(argc, argv);
-    QTemporaryDir directory;
-    SetSessionFileName(directory.filePath(QStringLiteral("Orvelle.dat")).toStdString());
-    SetPlatform(std::make_shared<TSimulatedRadio>(TScenario{}));
-    SetClock([] { return BenchNow; });
-
-    {
-        TMainForm form;
-        form.show();
-        QApplication::processEvents();
-        MeasureViews(form);
-    }
+    // Names sort by the user's collation; en_US.UTF-8 where it is installed.
+    if (std::setlocale(LC_ALL, "en_US.UTF-8") != nullptr)
+        qputenv("LC_ALL", "en_US.UTF-8");
+    TTimedApplication application(argc, argv);
+    const char* collation = std::setlocale(LC_COLLATE, nullptr);
+    const std::string locale = collation != nullptr ? collation : "?";
+    MeasureViews(locale.c_str());
     if (scanSeconds > 0)
-        std::printf(
-            "scan of 100 devices in range among 10,000 stored, %d s: %.1f%% of one core (goal: under 10%%)\n",
-            scanSeconds, 100.0 * ScanCpuShare(scanSeconds, 10000, 100));
+        MeasureScanning(scanSeconds, absorbSeconds);
     return 0;
 }
-
-namespace {
-
-void MeasureViews(TMainForm& form) {
-    FillInventory(Session->DeviceList());
-
-    std::printf("views with %d devices, median of %d runs (goal: each under 100 ms)\n", DeviceCount, Runs);
-    // The first filter is "Now": a rebuild with every device admitted shows the full cost of rows.
-    form.FilterTree().selectionModel()->clearSelection();
-    form.findChild<QAction*>(QStringLiteral("ApplyFilter"))->trigger();
-    std::printf("  BuildDeviceList (all devices)   %8.1f ms  (%d rows)\n",
-                MedianMilliseconds([&form] { form.BuildDeviceList(); }),
-                form.DeviceTree().model()->rowCount());
-
-    const char* const columns[] = {"Name", "First Seen/LastSeen", "Type/Flags", "Location"};
-    for (int column = 0; column < 4; ++column) {
-        TDeviceTreeView& tree = form.DeviceTree();
-        const double time = MedianMilliseconds([&form, &tree, column] {
-            while (tree.SortColumn() != -1)
-                tree.DeviceTreeHeaderClick(tree.SortColumn());
-            tree.DeviceTreeHeaderClick(column);
-            form.BuildDeviceList();
-        });
-        std::printf("  sort by %-22s  %8.1f ms\n", columns[column], time);
-    }
-    while (form.DeviceTree().SortColumn() != -1)
-        form.DeviceTree().DeviceTreeHeaderClick(form.DeviceTree().SortColumn());
-
-    std::printf("  BuildFilterTree                 %8.1f ms\n",
-                MedianMilliseconds([&form] { form.BuildFilterTree(); }));
-
-    form.findChild<QAction*>(QStringLiteral("ApplyFilter"))->trigger();
-    QAbstractItemModel* filters = form.FilterTree().model();
-    const QModelIndex location = filters->index(1, 0);
-    form.FilterTree().selectionModel()->setCurrentIndex(filters->index(0, 0, location),
-                                                        QItemSelectionModel::ClearAndSelect);
-    const double refresh = MedianMilliseconds([&form] {
-        form.DeviceDataChanged();
-        QCoreApplication::sendPostedEvents(&form);
-        QApplication::processEvents();
-    });
-    std::printf("  refresh with a group selected   %8.1f ms  (%d rows)\n", refresh,
-                form.DeviceTree().model()->rowCount());
-}
-
-} // namespace

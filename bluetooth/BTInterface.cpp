@@ -98,6 +98,7 @@ TSighting RecordSighting(TDeviceList& list, const std::string& address, const st
     device->LastSeen = Now();
     device->CountSighting();
     device->Location = Session->Location();
+    list.DeviceChanged(*device);
     list.NotifyChanged();
     return sighting;
 }
@@ -195,8 +196,10 @@ void QuerySDP(const std::string& address) {
         TOnExit endLookup([&platform, lookup] { platform.ServiceEnd(lookup); });
         {
             TDeviceListLock lock(list);
-            if (TBTDevice* device = list.FindDevice(address))
+            if (TBTDevice* device = list.FindDevice(address)) {
                 device->RawSDPRecords.clear();
+                list.DeviceChanged(*device);
+            }
         }
         for (;;) {
             TServiceResult result;
@@ -209,8 +212,10 @@ void QuerySDP(const std::string& address) {
                 continue;
             TDeviceListLock lock(list);
             TBTDevice* device = list.FindDevice(address);
-            if (device != nullptr)
+            if (device != nullptr) {
                 device->RawSDPRecords.push_back(std::move(*result.Record));
+                list.DeviceChanged(*device);
+            }
             list.NotifyChanged();
             if (device == nullptr)
                 throw EOrvelleError("Unable to find device to record SDP results: " + address);

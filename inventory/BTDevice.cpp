@@ -83,6 +83,14 @@ TRawRecordList& TRawRecordList::operator=(std::vector<std::string> records) {
     return *this;
 }
 
+TRawRecordList& TRawRecordList::operator=(const TRawRecordList& other) {
+    return *this = other.FRecords;
+}
+
+TRawRecordList& TRawRecordList::operator=(TRawRecordList&& other) {
+    return *this = std::move(other.FRecords);
+}
+
 TRawRecordList& TRawRecordList::operator=(std::initializer_list<std::string> records) {
     return *this = std::vector<std::string>(records);
 }

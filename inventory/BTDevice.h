@@ -52,6 +52,12 @@ public:
 
     TRawRecordList() = default;
     TRawRecordList(std::initializer_list<std::string> records) : FRecords(records) {}
+    TRawRecordList(const TRawRecordList&) = default;
+    TRawRecordList(TRawRecordList&&) = default;
+    // Taking another list's records is a change of this one: its own generation advances, since the
+    // other's count says nothing about this list's history.
+    TRawRecordList& operator=(const TRawRecordList& other);
+    TRawRecordList& operator=(TRawRecordList&& other);
     TRawRecordList& operator=(std::vector<std::string> records);
     TRawRecordList& operator=(std::initializer_list<std::string> records);
 
@@ -132,7 +138,15 @@ public:
     // EOrvelleError with the rendering's message when a record cannot be enumerated.
     std::string SDPText() const;
 
+    // The record's place in the order of additions to its list (1 for the first ever added), fixed
+    // for the record's life: the list's order without the positions that deletions shift. 0 for a
+    // record that belongs to no list.
+    std::uint64_t Ordinal() const { return FOrdinal; }
+
 private:
+    friend class TDeviceList;
+
+    std::uint64_t FOrdinal = 0;
     std::int32_t FMajorClass = 0;
     std::int32_t FMinorClass = 0;
     std::vector<std::string> FServices;

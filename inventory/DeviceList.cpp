@@ -72,6 +72,8 @@ TBTDevice* TDeviceList::Rebuilt(std::string_view address) const {
 
 TBTDevice& TDeviceList::AddDevice() {
     FDevices.push_back(std::make_unique<TBTDevice>());
+    FDevices.back()->FOrdinal = ++FLastOrdinal;
+    Journal(FLastOrdinal);
     return *FDevices.back();
 }
 
@@ -82,6 +84,7 @@ TBTDevice& TDeviceList::AddDevice(std::string address) {
 }
 
 void TDeviceList::Delete(int index) {
+    Journal(FDevices[static_cast<std::size_t>(index)]->Ordinal());
     FDevices.erase(FDevices.begin() + index);
     // Positions after the gap and the first-of-duplicates choice change: rebuild at the next look-up.
     ResetIndex();
@@ -90,6 +93,40 @@ void TDeviceList::Delete(int index) {
 void TDeviceList::Clear() {
     FDevices.clear();
     ResetIndex();
+    // Readers look at every record instead of replaying one deletion per record.
+    FJournal.clear();
+    ++FStamp;
+}
+
+void TDeviceList::Journal(std::uint64_t ordinal) {
+    // Once the journal is longer than the list, reading the whole list is the cheaper catch-up; the
+    // floor keeps a small list from dropping it at every other change.
+    if (FJournal.size() >= std::max<std::size_t>(4096, 2 * FDevices.size()))
+        FJournal.clear();
+    FJournal.push_back(ordinal);
+    ++FStamp;
+}
+
+void TDeviceList::DeviceChanged(const TBTDevice& device) {
+    Journal(device.Ordinal());
+}
+
+bool TDeviceList::ChangedSince(std::uint64_t stamp, const std::function<void(std::uint64_t)>& visit) const {
+    if (stamp > FStamp || FStamp - stamp > FJournal.size())
+        return false;
+    for (auto entry = FJournal.end() - static_cast<std::ptrdiff_t>(FStamp - stamp); entry != FJournal.end();
+         ++entry)
+        visit(*entry);
+    return true;
+}
+
+TBTDevice* TDeviceList::DeviceByOrdinal(std::uint64_t ordinal) {
+    // Records keep the order of their addition, so their ordinals ascend.
+    const auto found = std::lower_bound(FDevices.begin(), FDevices.end(), ordinal,
+                                        [](const std::unique_ptr<TBTDevice>& device, std::uint64_t value) {
+                                            return device->Ordinal() < value;
+                                        });
+    return found != FDevices.end() && (*found)->Ordinal() == ordinal ? found->get() : nullptr;
 }
 
 void TDeviceList::NotifyChanged() {

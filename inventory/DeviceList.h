@@ -51,6 +51,18 @@ public:
     void NotifyChanged();
     void SetChangeCallback(std::function<void()> callback);
 
+    // The change journal, from which views catch up with the records by difference. AddDevice,
+    // Delete and DeviceChanged (which a writer calls after changing a record's fields) each make one
+    // entry naming the record's ordinal; Stamp() counts the entries ever made.
+    void DeviceChanged(const TBTDevice& device);
+    std::uint64_t Stamp() const { return FStamp; }
+    // Visits the ordinals of the entries made after STAMP, oldest first, and returns true; or returns
+    // false, visiting nothing, when those entries are no longer kept (the journal is dropped when it
+    // outgrows the list, and by Clear): the reader must then look at every record.
+    bool ChangedSince(std::uint64_t stamp, const std::function<void(std::uint64_t)>& visit) const;
+    // The record whose Ordinal() is ORDINAL, or none when it was deleted.
+    TBTDevice* DeviceByOrdinal(std::uint64_t ordinal);
+
 private:
     // Looks addresses up without making a string of them.
     struct TAddressHash {
@@ -64,9 +76,16 @@ private:
     void ResetIndex() const;
     TBTDevice* Rebuilt(std::string_view address) const;
 
+    void Journal(std::uint64_t ordinal);
+
     std::recursive_mutex FLock;
     std::vector<std::unique_ptr<TBTDevice>> FDevices;
     std::function<void()> FChangeCallback;
+    std::uint64_t FLastOrdinal = 0;
+
+    // The journal's entries FStamp - FJournal.size() + 1 to FStamp, oldest first.
+    std::vector<std::uint64_t> FJournal;
+    std::uint64_t FStamp = 0;
 
     // Address -> position of the first record with that address, for the records below FIndexed
     // except those in FUnaddressed (indexed while their Address was still empty).

@@ -5,6 +5,7 @@
 #include "base/FileIO.h"
 #include "inventory/SessionState.h"
 
+#include <array>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -19,6 +20,13 @@ std::string ComponentToText(const TSessionState& state);
 // The same text handed to SINK in pieces of about a megabyte, so that a large session is never held
 // in memory as a whole. The caller holds the device list's lock.
 void WriteComponent(const TSessionState& state, const TByteSink& sink);
+
+// STATE's text in parts that a save can keep from one save to the next: the text is the frame's first
+// part, DeviceItemText of each device in order, the second part, LogLineText of each log line in
+// order, and the third part. The caller holds the device list's lock.
+std::array<std::string, 3> ComponentFrame(const TSessionState& state);
+std::string DeviceItemText(const TBTDevice& device);
+std::string LogLineText(std::string_view line);
 
 // A new state decoded from TEXT, or none when the text is malformed in any way or would make the state
 // take more than eight times its size in memory, and 16 MB besides.

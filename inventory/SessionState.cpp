@@ -7,6 +7,7 @@
 #include "base/Trace.h"
 #include "base/Utils.h"
 #include "inventory/SessionFile.h"
+#include "inventory/SessionSaver.h"
 
 #include <algorithm>
 #include <sys/stat.h>
@@ -78,6 +79,8 @@ void SetSessionFileName(std::string path) {
 }
 
 TSessionState* LoadSession() {
+    // What a saver of this process still writes belongs to the file.
+    TSessionSaver::WaitForAll();
     const std::string path = SessionFileName();
     RemoveStaleTemporaryFiles(path);
     auto state = LoadComponentFromFile(path);
@@ -91,6 +94,8 @@ TSessionState* LoadSession() {
 }
 
 void SaveSession(TSessionState& session) {
+    // A write of a saver that is still going on must not land after this one.
+    TSessionSaver::WaitForAll();
     SaveComponentToFile(session, SessionFileName());
 }
 

@@ -21,8 +21,10 @@ constexpr std::size_t PieceSize = std::size_t{1} << 20;
 class TTextWriter {
 public:
     // Without a sink the whole text stays in OUTPUT; with one, OUTPUT is handed over and emptied
-    // whenever it holds a piece's worth at a point where Flush is called.
-    TTextWriter(std::string& output, const TByteSink* sink) : FOutput(output), FSink(sink) {}
+    // whenever it holds a piece's worth at a point where Flush is called. LEVEL is the starting depth
+    // of indentation.
+    TTextWriter(std::string& output, const TByteSink* sink, int level = 0)
+        : FOutput(output), FSink(sink), FLevel(level) {}
 
     void Flush(std::size_t atLeast = PieceSize) {
         if (FSink != nullptr && FOutput.size() >= atLeast && !FOutput.empty()) {
@@ -52,6 +54,7 @@ public:
     // units; a byte text byte by byte, each byte's unit that of the code-page table.
     void Text(std::string_view text);
     void Bytes(std::string_view bytes);
+    using TStringWrite = void (TTextWriter::*)(std::string_view);
 
     // "Name = " at the current indent, VALUE written by the caller, then the line end.
     template<class Write>
@@ -65,15 +68,26 @@ public:
 
     void TextList(const std::vector<std::string>& entries) { StringList(entries, &TTextWriter::Text); }
     void BytesList(const std::vector<std::string>& entries) { StringList(entries, &TTextWriter::Bytes); }
+    // One entry of a string list: a new line, then the string as WRITE writes it.
+    void ListEntry(std::string_view entry, TStringWrite write) {
+        LineBreak();
+        (this->*write)(entry);
+    }
+
+    // Marks the current end of the text (without a sink only): where the kept texts of devices and
+    // log lines go.
+    void Cut() { FCuts.push_back(FOutput.size()); }
+    const std::vector<std::size_t>& Cuts() const { return FCuts; }
 
 private:
     template<class TUnit>
     void Units(std::basic_string_view<TUnit> units);
-    void StringList(const std::vector<std::string>& entries, void (TTextWriter::*write)(std::string_view));
+    void StringList(const std::vector<std::string>& entries, TStringWrite write);
 
     std::string& FOutput;
     const TByteSink* FSink;
-    int FLevel = 0;
+    int FLevel;
+    std::vector<std::size_t> FCuts;
 };
 
 // Plain: printable ASCII except the apostrophe.
@@ -180,13 +194,11 @@ void TTextWriter::Units(std::basic_string_view<TUnit> text) {
     Shallower();
 }
 
-void TTextWriter::StringList(const std::vector<std::string>& entries,
-                             void (TTextWriter::*write)(std::string_view)) {
+void TTextWriter::StringList(const std::vector<std::string>& entries, TStringWrite write) {
     FOutput += '(';
     Deeper();
     for (const std::string& entry : entries) {
-        LineBreak();
-        (this->*write)(entry);
+        ListEntry(entry, write);
         Flush();
     }
     Shallower();
@@ -247,26 +259,36 @@ void WriteDevice(TTextWriter& writer, const TBTDevice& device) {
         WriteLowEnergy(writer, device);
 }
 
-void WriteDeviceList(TTextWriter& writer, const TDeviceList& list) {
+void WriteDeviceItem(TTextWriter& writer, const TBTDevice& device) {
+    // Devices with a private address are gone once they stop advertising: never stored.
+    if (IsPrivateAddress(device.AddressType))
+        return;
+    writer.LineBreak();
+    writer.Raw("item");
+    writer.LineEnd();
+    writer.Deeper();
+    WriteDevice(writer, device);
+    writer.Shallower();
+    writer.Indent();
+    writer.Raw("end");
+}
+
+// With FRAME, the items are left out and their place is marked.
+void WriteDeviceList(TTextWriter& writer, const TDeviceList& list, bool frame) {
     writer.Raw("<");
     writer.Deeper();
-    for (int i = 0; i < list.Count(); ++i) {
-        // Devices with a private address are gone once they stop advertising: never stored.
-        if (IsPrivateAddress(list.GetDevice(i).AddressType))
-            continue;
-        writer.LineBreak();
-        writer.Raw("item");
-        writer.LineEnd();
-        writer.Deeper();
-        WriteDevice(writer, list.GetDevice(i));
-        writer.Shallower();
-        writer.Indent();
-        writer.Raw("end");
+    if (frame)
+        writer.Cut();
+    for (int i = 0; !frame && i < list.Count(); ++i) {
+        WriteDeviceItem(writer, list.GetDevice(i));
         writer.Flush();
     }
     writer.Raw(">");
     writer.Shallower();
 }
+
+// The depth of the device items and of the log's lines.
+constexpr int ItemLevel = 2;
 
 // Room for the whole text, so that the buffer is never copied while it grows: an escape takes up to
 // five characters a byte (six for a unit of a text, which takes at least two bytes of UTF-8). Pages of the
@@ -295,7 +317,8 @@ std::size_t EstimatedSize(const TSessionState& state) {
 
 namespace {
 
-void WriteState(TTextWriter& writer, const TSessionState& state) {
+// With FRAME, the device items and the log's lines are left out and their places are marked.
+void WriteState(TTextWriter& writer, const TSessionState& state, bool frame) {
     writer.Raw("object ");
     if (!state.Name.empty()) {
         writer.Raw(state.Name);
@@ -304,13 +327,20 @@ void WriteState(TTextWriter& writer, const TSessionState& state) {
     writer.Raw("TSessionState");
     writer.LineEnd();
     writer.Deeper();
-    writer.Property("DeviceList", [&] { WriteDeviceList(writer, state.DeviceList()); });
+    writer.Property("DeviceList", [&] { WriteDeviceList(writer, state.DeviceList(), frame); });
     if (!state.LocationList.empty())
         writer.Property("LocationList.Strings", [&] { writer.TextList(state.LocationList); });
     if (!state.Location().empty())
         writer.Property("Location", [&] { writer.Text(state.Location()); });
-    if (!state.Log.empty())
+    if (!state.Log.empty() && frame) {
+        writer.Property("Log.Strings", [&] {
+            writer.Raw("(");
+            writer.Cut();
+            writer.Raw(")");
+        });
+    } else if (!state.Log.empty()) {
         writer.Property("Log.Strings", [&] { writer.TextList(state.Log); });
+    }
     if (state.HideInactive)
         writer.Property("HideInactive", [&] { writer.Raw("True"); });
     if (!state.FoundSound.empty())
@@ -327,7 +357,30 @@ std::string ComponentToText(const TSessionState& state) {
     std::string output;
     output.reserve(EstimatedSize(state));
     TTextWriter writer(output, nullptr);
-    WriteState(writer, state);
+    WriteState(writer, state, false);
+    return output;
+}
+
+std::array<std::string, 3> ComponentFrame(const TSessionState& state) {
+    std::string output;
+    TTextWriter writer(output, nullptr);
+    WriteState(writer, state, true);
+    const std::size_t items = writer.Cuts().front();
+    const std::size_t lines = writer.Cuts().size() > 1 ? writer.Cuts()[1] : output.size();
+    return {output.substr(0, items), output.substr(items, lines - items), output.substr(lines)};
+}
+
+std::string DeviceItemText(const TBTDevice& device) {
+    std::string output;
+    TTextWriter writer(output, nullptr, ItemLevel);
+    WriteDeviceItem(writer, device);
+    return output;
+}
+
+std::string LogLineText(std::string_view line) {
+    std::string output;
+    TTextWriter writer(output, nullptr, ItemLevel);
+    writer.ListEntry(line, &TTextWriter::Text);
     return output;
 }
 
@@ -335,7 +388,7 @@ void WriteComponent(const TSessionState& state, const TByteSink& sink) {
     std::string piece;
     piece.reserve(2 * PieceSize);
     TTextWriter writer(piece, &sink);
-    WriteState(writer, state);
+    WriteState(writer, state, false);
 }
 
 } // namespace orvelle

@@ -50,6 +50,10 @@ const char* TAgeBuckets::Text(std::int32_t time) const {
     return "Old";
 }
 
+std::array<std::int64_t, 5> TAgeBuckets::Boundaries() const {
+    return {FNow - 299, FNow - 3599, FTodayStart, FYesterdayStart, FMonthStart};
+}
+
 std::string AgeBucketText(std::int32_t time) {
     return TAgeBuckets(Now()).Text(time);
 }
@@ -63,9 +67,16 @@ bool TDeviceFilter::Admits(TBTDevice& device) const {
     switch (FKind) {
     case fkLocation:
         return device.Location == FValue;
-    case fkType:
-        return ClassOfDeviceText(static_cast<std::uint32_t>(device.MajorClass()),
-                                 static_cast<std::uint32_t>(device.MinorClass())) == FValue;
+    case fkType: {
+        // Class texts repeat across devices: each class pair is described once per filter.
+        const std::int64_t pair =
+            static_cast<std::int64_t>(device.MajorClass()) * 65536 + device.MinorClass();
+        const auto [match, added] = FTypeMatches.try_emplace(pair);
+        if (added)
+            match->second = ClassOfDeviceText(static_cast<std::uint32_t>(device.MajorClass()),
+                                              static_cast<std::uint32_t>(device.MinorClass())) == FValue;
+        return match->second;
+    }
     case fkLastSeen:
         return FBuckets.Text(device.LastSeen) == FValue;
     case fkService:

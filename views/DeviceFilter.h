@@ -5,10 +5,12 @@
 #include "base/CodePage.h"
 #include "inventory/BTDevice.h"
 
+#include <array>
 #include <cstdint>
 #include <ctime>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 namespace orvelle {
 
@@ -21,6 +23,9 @@ class TAgeBuckets {
 public:
     explicit TAgeBuckets(std::int32_t now);
     const char* Text(std::int32_t time) const;
+    // The first times of "Now", of "Last Hour" or newer, "Today" or newer, "Yesterday" or newer and
+    // "This Month" or newer: Text changes only where a time crosses one of them.
+    std::array<std::int64_t, 5> Boundaries() const;
 
 private:
     std::int64_t FNow;
@@ -49,6 +54,8 @@ private:
     std::string FValue;
     bool FHideInactive;
     TAgeBuckets FBuckets;
+    // For a type filter: whether each class pair met so far has the value as its text.
+    mutable std::unordered_map<std::int64_t, bool> FTypeMatches;
 };
 
 } // namespace orvelle

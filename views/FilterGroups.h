@@ -20,6 +20,8 @@ struct TFilterNodeData {
     // The group key, unchanged (possibly empty); empty for a category.
     std::string Value;
     std::int32_t GroupCount = 0;
+
+    bool operator==(const TFilterNodeData&) const = default;
 };
 
 struct TFilterCategory {

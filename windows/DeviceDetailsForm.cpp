@@ -138,6 +138,7 @@ void TDeviceDetailsForm::LocationButtonClick() {
         if (device == nullptr)
             return;
         device->Location = chosen;
+        FSession.DeviceList().DeviceChanged(*device);
     }
     if (FDeviceDataChanged)
         FDeviceDataChanged();

@@ -103,6 +103,50 @@ TEST(DeviceList, DeleteMovesLaterRecordsUp) {
     EXPECT_EQ(list.FindDevice("b"), nullptr);
 }
 
+std::vector<std::uint64_t> ChangedSince(const TDeviceList& list, std::uint64_t stamp, bool& kept) {
+    std::vector<std::uint64_t> ordinals;
+    kept = list.ChangedSince(stamp, [&ordinals](std::uint64_t ordinal) { ordinals.push_back(ordinal); });
+    return ordinals;
+}
+
+// Ordinals follow the order of addition and survive deletions; the journal names additions,
+// reported changes and deletions in order, and says so when it no longer holds what a reader missed.
+TEST(DeviceList, JournalNamesEveryChangeInOrderUntilDropped) {
+    TDeviceList list;
+    const TDeviceListLock guard(list);
+    const std::uint64_t start = list.Stamp();
+    const std::uint64_t a = list.AddDevice("a").Ordinal();
+    const std::uint64_t b = list.AddDevice("b").Ordinal();
+    const std::uint64_t c = list.AddDevice("c").Ordinal();
+    EXPECT_LT(a, b);
+    EXPECT_LT(b, c);
+    const std::uint64_t added = list.Stamp();
+    list.DeviceChanged(list.GetDevice(2));
+    list.Delete(0);
+    bool kept = false;
+    EXPECT_EQ(ChangedSince(list, start, kept), (std::vector<std::uint64_t>{a, b, c, c, a}));
+    EXPECT_TRUE(kept);
+    EXPECT_EQ(ChangedSince(list, added, kept), (std::vector<std::uint64_t>{c, a}));
+    EXPECT_TRUE(ChangedSince(list, list.Stamp(), kept).empty());
+    EXPECT_TRUE(kept);
+    EXPECT_EQ(list.DeviceByOrdinal(a), nullptr);
+    EXPECT_EQ(list.DeviceByOrdinal(c), &list.GetDevice(1));
+    EXPECT_EQ(list.GetDevice(1).Ordinal(), c);
+
+    const std::uint64_t beforeClear = list.Stamp();
+    list.Clear();
+    EXPECT_TRUE(ChangedSince(list, beforeClear, kept).empty());
+    EXPECT_FALSE(kept) << "after Clear a reader must look at the whole list";
+    const std::uint64_t d = list.AddDevice("d").Ordinal();
+    EXPECT_GT(d, c) << "ordinals are never given twice";
+
+    const std::uint64_t beforeMany = list.Stamp();
+    for (int i = 0; i < 10000; ++i)
+        list.DeviceChanged(list.GetDevice(0));
+    ChangedSince(list, beforeMany, kept);
+    EXPECT_FALSE(kept) << "a journal longer than its floor and the list is dropped";
+}
+
 // Taking the lock twice and releasing it once keeps the other thread out; the second release lets
 // it in.
 TEST(DeviceListLock, IsReentrantAndHeldUntilTheLastRelease) {

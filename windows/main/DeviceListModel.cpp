@@ -7,10 +7,8 @@
 
 #include <algorithm>
 #include <array>
-#include <cstring>
 #include <numeric>
 #include <string_view>
-#include <unordered_map>
 
 namespace orvelle {
 
@@ -30,56 +28,6 @@ std::string_view TextKey(const TBTDevice& device, int column) {
 std::int64_t NumberKey(const TBTDevice& device, int column) {
     return column == dcSeen ? device.LastSeen
                             : static_cast<std::int64_t>(device.MajorClass()) * 65536 + device.MinorClass();
-}
-
-// The rank of each of TEXTS (UTF-8) in the order of the user's locale, case sensitive:
-// equal ranks for texts that collate equal. Each distinct text is transformed once (strxfrm, the C
-// library's locale-aware collation, which the program sets from the environment at start), so the
-// sort itself compares numbers.
-std::vector<std::int64_t> CollationRanks(const std::vector<std::string_view>& texts) {
-    std::unordered_map<std::string_view, std::size_t> distinct;
-    distinct.reserve(texts.size());
-    std::vector<std::size_t> textIndex;
-    textIndex.reserve(texts.size());
-    for (std::string_view text : texts)
-        textIndex.push_back(distinct.try_emplace(text, distinct.size()).first->second);
-
-    // The transformed keys, each NUL-terminated, one after the other in one buffer.
-    std::string keys;
-    std::vector<std::size_t> keyStart(distinct.size());
-    // The C library wants a NUL-terminated text.
-    std::string terminated;
-    for (const auto& [text, index] : distinct) {
-        terminated.assign(text);
-        keyStart[index] = keys.size();
-        std::size_t room = terminated.size() + 16;
-        for (;;) {
-            keys.resize(keyStart[index] + room);
-            const std::size_t length = std::strxfrm(keys.data() + keyStart[index], terminated.c_str(), room);
-            if (length < room) {
-                keys.resize(keyStart[index] + length + 1);
-                break;
-            }
-            room = length + 1;
-        }
-    }
-    const auto key = [&keys, &keyStart](std::size_t index) { return keys.c_str() + keyStart[index]; };
-    std::vector<std::size_t> order(distinct.size());
-    std::iota(order.begin(), order.end(), std::size_t{0});
-    std::sort(order.begin(), order.end(),
-              [&key](std::size_t a, std::size_t b) { return std::strcmp(key(a), key(b)) < 0; });
-    std::vector<std::int64_t> rankOfText(distinct.size());
-    std::int64_t rank = 0;
-    for (std::size_t i = 0; i < order.size(); ++i) {
-        if (i > 0 && std::strcmp(key(order[i - 1]), key(order[i])) != 0)
-            ++rank;
-        rankOfText[order[i]] = rank;
-    }
-    std::vector<std::int64_t> ranks;
-    ranks.reserve(texts.size());
-    for (std::size_t index : textIndex)
-        ranks.push_back(rankOfText[index]);
-    return ranks;
 }
 
 // A cell's lines, the count after the first, joined by SEPARATOR; empty lines are left out.
@@ -110,7 +58,7 @@ int TDeviceListModel::columnCount(const QModelIndex& parent) const {
 QVariant TDeviceListModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= rowCount() || index.column() >= dcColumnCount)
         return {};
-    const std::string& address = Address(index.row());
+    const std::string_view address = AddressView(index.row());
     if (role == AddressRole)
         return QByteArray(address.data(), static_cast<qsizetype>(address.size()));
     if (role != Qt::DisplayRole && role != Qt::ToolTipRole && role != Qt::AccessibleTextRole &&
@@ -157,7 +105,7 @@ std::vector<std::size_t> TDeviceListModel::SortedOrder(const std::vector<TRow>& 
         texts.reserve(rows.size());
         for (const TBTDevice* device : devices)
             texts.push_back(device ? TextKey(*device, FSortColumn) : std::string_view());
-        keys = CollationRanks(texts);
+        keys = FCollation.Ranks(texts);
     } else {
         for (std::size_t i = 0; i < rows.size(); ++i)
             keys[i] = devices[i] ? NumberKey(*devices[i], FSortColumn) : 0;
@@ -176,6 +124,7 @@ std::vector<std::size_t> TDeviceListModel::SortedOrder(const std::vector<TRow>& 
 
 void TDeviceListModel::BuildRows(const TDeviceFilter& filter) {
     std::vector<TRow> rows;
+    std::string addresses;
     {
         TDeviceListLock lock(FList);
         std::vector<const TBTDevice*> devices;
@@ -183,21 +132,23 @@ void TDeviceListModel::BuildRows(const TDeviceFilter& filter) {
             TBTDevice& device = FList.GetDevice(i);
             if (filter.Admits(device)) {
                 devices.push_back(&device);
-                rows.push_back({device.Address, i});
+                rows.push_back({static_cast<std::uint32_t>(addresses.size()),
+                                static_cast<std::uint32_t>(device.Address.size()), i});
+                addresses += device.Address;
             }
         }
         if (FSortColumn >= 0) {
             const std::vector<std::size_t> order = SortedOrder(rows, devices);
-            // The addresses are put in order by moving them, which never touches the records again.
             std::vector<TRow> sorted;
             sorted.reserve(rows.size());
             for (std::size_t index : order)
-                sorted.push_back(std::move(rows[index]));
+                sorted.push_back(rows[index]);
             rows = std::move(sorted);
         }
     }
     beginResetModel();
     FRows = std::move(rows);
+    FAddresses = std::move(addresses);
     endResetModel();
 }
 
@@ -213,8 +164,8 @@ void TDeviceListModel::sort(int column, Qt::SortOrder order) {
         TDeviceListLock lock(FList);
         std::vector<const TBTDevice*> devices;
         devices.reserve(FRows.size());
-        for (const TRow& row : FRows)
-            devices.push_back(FList.FindDevice(row.Address));
+        for (int row = 0; row < rowCount(); ++row)
+            devices.push_back(FList.FindDevice(AddressView(row)));
         sortedOrder = SortedOrder(FRows, devices);
     }
     Q_EMIT layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
@@ -223,7 +174,7 @@ void TDeviceListModel::sort(int column, Qt::SortOrder order) {
     sorted.reserve(FRows.size());
     for (std::size_t index : sortedOrder) {
         newRow[index] = static_cast<int>(sorted.size());
-        sorted.push_back(std::move(FRows[index]));
+        sorted.push_back(FRows[index]);
     }
     FRows = std::move(sorted);
     const QModelIndexList before = persistentIndexList();

@@ -4,11 +4,14 @@
 #pragma once
 
 #include "inventory/DeviceList.h"
+#include "views/CollationRanks.h"
 #include "views/DeviceFilter.h"
 
 #include <QAbstractTableModel>
 
+#include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace orvelle {
@@ -43,14 +46,22 @@ public:
     int SortColumn() const { return FSortColumn; }
     Qt::SortOrder SortDirection() const { return FSortDirection; }
 
-    const std::string& Address(int row) const { return FRows[static_cast<std::size_t>(row)].Address; }
+    std::string Address(int row) const { return std::string(AddressView(row)); }
 
 private:
+    // A row's address lies in the rows' one text (FAddresses), so that building rows allocates
+    // nothing per row.
     struct TRow {
-        std::string Address;
+        std::uint32_t AddressStart = 0;
+        std::uint32_t AddressLength = 0;
         // The device's index in the device list when the rows were built: the unsorted order.
         int Position = 0;
     };
+
+    std::string_view AddressView(int row) const {
+        const TRow& entry = FRows[static_cast<std::size_t>(row)];
+        return std::string_view(FAddresses).substr(entry.AddressStart, entry.AddressLength);
+    }
 
     // The order of ROWS by the sort state, as indexes into ROWS; DEVICES holds each row's record
     // (null for one that has gone, which sorts as empty). The caller holds the device list's lock.
@@ -59,6 +70,9 @@ private:
 
     TDeviceList& FList;
     std::vector<TRow> FRows;
+    std::string FAddresses;
+    // The collation keys of the names and locations sorted so far.
+    mutable TCollationRanks FCollation;
     int FSortColumn = -1;
     Qt::SortOrder FSortDirection = Qt::AscendingOrder;
 };

@@ -4,6 +4,7 @@
 
 #include "base/Trace.h"
 #include "base/Utils.h"
+#include "inventory/SessionSaver.h"
 #include "inventory/SessionState.h"
 #include "resources/Images.h"
 #include "windows/DisplayText.h"
@@ -62,13 +63,20 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
 
     FSession.reset(LoadSession());
     Session = FSession.get();
+    FSaver = std::make_unique<TSessionSaver>([this](const std::string& message) {
+        QMetaObject::invokeMethod(
+            this, [this, message] { FErrorDisplay(TextToQString(message)); }, Qt::QueuedConnection);
+    });
     CreateLayout();
     CreateActions();
     CreateMenus();
 
     FDiscoveryThread = std::make_unique<TDiscoveryThread>(true, FDispatcher, *this, *this);
-    Session->DeviceList().SetChangeCallback([this] { DeviceDataChanged(); });
+    // The list's own writers report their changes to its journal: their refreshes catch up by difference.
+    Session->DeviceList().SetChangeCallback([this] { PostListChanged(lcRefresh); });
     AddLogLine("Scan started in location " + Session->Location());
+    // The start line is on disk before the window opens.
+    FSaver->Wait();
 
     resize(OuterSize);
 }
@@ -78,11 +86,12 @@ TMainForm::~TMainForm() {
         FDiscoveryThread->Terminate();
         FDiscoveryThread->WaitFor();
         AddLogLine("Scan finished");
-        SaveSession(*Session);
+        FSaver->SaveNow(*Session, SessionFileName());
     } catch (const std::exception& failure) {
         std::fprintf(stderr, "orvelle: %s\n", failure.what());
     }
     FDiscoveryThread.reset();
+    FSaver.reset();
     Session->DeviceList().SetChangeCallback({});
     Session = nullptr;
 }
@@ -264,7 +273,7 @@ void TMainForm::FormShow() {
 }
 
 void TMainForm::FormClose() {
-    SaveSession(*Session);
+    FSaver->SaveNow(*Session, SessionFileName());
 }
 
 void TMainForm::FormResize() {
@@ -277,23 +286,29 @@ void TMainForm::UMListChanged(int wParam) {
     ORVELLE_TRACE_ENTER("TMainForm::UMListChanged");
     if (wParam == lcRefresh) {
         FDeviceTree->viewport()->update();
-        BuildFilterTree();
+        UpdateFilterTree(FUnreportedChanges.exchange(false));
     } else if (wParam == lcRebuild) {
-        SaveSession(*Session);
+        FSaver->Save(*Session, SessionFileName());
         BuildDeviceList();
-        BuildFilterTree();
+        UpdateFilterTree(FUnreportedChanges.exchange(false));
     }
     ORVELLE_TRACE_EXIT("TMainForm::UMListChanged");
 }
 
 void TMainForm::DeviceListChanged() {
     ORVELLE_TRACE_ENTER("TMainForm::DeviceListChanged");
-    QCoreApplication::postEvent(this, new TListChangedEvent(lcRebuild));
+    PostListChanged(lcRebuild);
     ORVELLE_TRACE_EXIT("TMainForm::DeviceListChanged");
 }
 
 void TMainForm::DeviceDataChanged() {
-    QCoreApplication::postEvent(this, new TListChangedEvent(lcRefresh));
+    FUnreportedChanges = true;
+    FSaver->LookAtEverything();
+    PostListChanged(lcRefresh);
+}
+
+void TMainForm::PostListChanged(int wParam) {
+    QCoreApplication::postEvent(this, new TListChangedEvent(wParam));
 }
 
 void TMainForm::PlaySound(const std::string& fileName) {
@@ -304,7 +319,7 @@ void TMainForm::AddLogLine(const std::string& text) {
     const std::string line = TimeText(Now()) + ": " + text;
     Session->Log.insert(Session->Log.begin(), line);
     FLogList->InsertLine(line);
-    SaveSession(*Session);
+    FSaver->Save(*Session, SessionFileName());
 }
 
 void TMainForm::FillLogList() {

@@ -6,12 +6,14 @@
 #include "scan/DiscoveryThread.h"
 #include "scan/DiscoveryWindow.h"
 #include "views/DeviceTable.h"
+#include "views/FilterGroupIndex.h"
 #include "windows/main/QtDispatcher.h"
 
 #include <QEvent>
 #include <QMainWindow>
 #include <QRect>
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -37,6 +39,7 @@ class TDeviceTreeView;
 class TLogList;
 class TManualWindow;
 class TRadioInfoForm;
+class TSessionSaver;
 class TSessionState;
 
 // The window's private request to refresh or rebuild its views, posted from any thread and handled
@@ -57,24 +60,28 @@ public:
     // Loads the session from the session file (it becomes the process's Session), creates the scan
     // thread suspended and logs the start line.
     explicit TMainForm(QWidget* parent = nullptr);
-    // Stops the scan thread, logs "Scan finished" and saves the session.
+    // Stops the scan thread, logs "Scan finished" and saves the session, waiting for the write.
     ~TMainForm() override;
 
     // The secondary windows, created after the main window; the commands show them.
     void SetWindows(TRadioInfoForm* radioInfo, TDeviceDetailsForm* deviceDetails,
                     TChooseLocationForm* chooseLocation, TAboutForm* about);
 
+    // Adds the line to the log and has the session saved by the saver's thread.
     void AddLogLine(const std::string& text) override;
     // Posts a rebuild request (the session is saved, both views rebuilt when it is handled).
     void DeviceListChanged() override;
     void StartScanIndicator() override;
     void PlaySound(const std::string& fileName) override;
 
-    // Posts a refresh request; callable from any thread, also while the device list is locked.
+    // Posts a refresh request; callable from any thread, also while the device list is locked. The
+    // refresh and the next save look at every record, since the caller may have changed records
+    // without reporting them to the list's journal.
     void DeviceDataChanged();
 
     void FillLogList();
     void BuildDeviceList();
+    // Rebuilds the filter tree, looking at every record.
     void BuildFilterTree();
 
     // The 200 ms tick of the scan indicator.
@@ -115,9 +122,13 @@ private:
     void FormClose();
     void FormResize();
     void UMListChanged(int wParam);
+    void PostListChanged(int wParam);
+    // Rebuilds the filter tree from the groups kept by difference; EVERYTHING looks at every record.
+    void UpdateFilterTree(bool everything);
 
     void FilterTreeChange();
-    // Selects the first node in display order whose text is TEXT, if there is one.
+    // Selects the first node in display order whose text is TEXT, which applies its filter even when
+    // it was selected already; without one, nothing stays selected and the active filter is kept.
     void SelectFilterNode(const QByteArray& text);
     void ActionList1Update();
 
@@ -140,6 +151,8 @@ private:
     QAction* NewAction(const char* name, const char* caption, const char* hint, void (TMainForm::*handler)());
 
     std::unique_ptr<TSessionState> FSession;
+    // Writes the session file off the GUI thread; a failed write goes to the error display.
+    std::unique_ptr<TSessionSaver> FSaver;
     TQtDispatcher FDispatcher;
     std::unique_ptr<TDiscoveryThread> FDiscoveryThread;
     std::int32_t FScanIndicatorCount = 0;
@@ -147,6 +160,11 @@ private:
     std::string FFilterValue;
 
     bool FRebuildingFilterTree = false;
+    TFilterGroupIndex FFilterGroups;
+    // The groups that the filter tree's items show, per category.
+    TFilterGroupIndex::TGroups FShownGroups;
+    // Set by DeviceDataChanged: the next refresh looks at every record.
+    std::atomic<bool> FUnreportedChanges = false;
     bool FShown = false;
     // The frame geometry of the last run, when RestoreViewSettings found one.
     QRect FStoredFrame;

@@ -2,6 +2,7 @@
 // the device list's context menu, the check boxes bound to the filter actions, the enabling rule and
 // the handlers.
 #include "base/Errors.h"
+#include "inventory/SessionSaver.h"
 #include "inventory/SessionState.h"
 #include "windows/AboutForm.h"
 #include "windows/ChooseLocationForm.h"
@@ -260,7 +261,7 @@ void TMainForm::ClearLogExecute() {
         return;
     Session->Log.clear();
     FillLogList();
-    SaveSession(*Session);
+    FSaver->Save(*Session, SessionFileName());
 }
 
 void TMainForm::InspectDeviceExecute() {

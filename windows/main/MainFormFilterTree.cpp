@@ -2,16 +2,17 @@
 // counted groups, re-selection by text after every rebuild (which keeps the collapsed categories and
 // the scroll position), and the active filter.
 #include "inventory/SessionState.h"
-#include "views/FilterGroups.h"
 #include "windows/DisplayText.h"
 #include "windows/main/DeviceTreeView.h"
 #include "windows/main/MainForm.h"
 
 #include <QAction>
 #include <QScrollBar>
-#include <QSet>
 #include <QStandardItemModel>
 #include <QTreeView>
+
+#include <algorithm>
+#include <string_view>
 
 namespace orvelle {
 
@@ -30,25 +31,53 @@ QByteArray Bytes(const std::string& text) {
     return QByteArray(text.data(), static_cast<qsizetype>(text.size()));
 }
 
-// FilterTreeGetText and FilterTreePaintText: a group shows its count after its text, a category is
-// bold.
-QStandardItem* NewFilterNode(const TFilterNodeData& node) {
+// FilterTreeGetText: a group shows its count after its text.
+QString DisplayText(const TFilterNodeData& node) {
     QString text = TextToQString(node.Text);
     if (!node.IsCategory)
         text += QStringLiteral(" (%1)").arg(node.GroupCount);
-    auto* item = new QStandardItem(text);
-    item->setEditable(false);
+    return text;
+}
+
+void SetFilterNode(QStandardItem* item, const TFilterNodeData& node) {
+    item->setText(DisplayText(node));
     item->setData(node.IsCategory, fnIsCategory);
     item->setData(Bytes(node.Text), fnText);
     item->setData(node.Kind, fnKind);
     item->setData(Bytes(node.Value), fnValue);
     item->setData(node.GroupCount, fnGroupCount);
+}
+
+// FilterTreePaintText: a category is bold.
+QStandardItem* NewFilterNode(const TFilterNodeData& node) {
+    auto* item = new QStandardItem;
+    item->setEditable(false);
+    SetFilterNode(item, node);
     if (node.IsCategory) {
         QFont bold;
         bold.setBold(true);
         item->setFont(bold);
     }
     return item;
+}
+
+// Brings the group items of CATEGORY from SHOWN to GROUPS: only the items whose group differs are
+// changed, and rows are added or removed at the end.
+void UpdateGroupNodes(QStandardItem* category, const std::vector<TFilterNodeData>& shown,
+                      const std::vector<TFilterNodeData>& groups) {
+    const std::size_t common = std::min(shown.size(), groups.size());
+    for (std::size_t row = 0; row < common; ++row)
+        if (!(shown[row] == groups[row]))
+            SetFilterNode(category->child(static_cast<int>(row)), groups[row]);
+    if (shown.size() > groups.size()) {
+        category->removeRows(static_cast<int>(common), static_cast<int>(shown.size() - common));
+    } else if (groups.size() > shown.size()) {
+        QList<QStandardItem*> added;
+        added.reserve(static_cast<qsizetype>(groups.size() - common));
+        for (std::size_t row = common; row < groups.size(); ++row)
+            added.append(NewFilterNode(groups[row]));
+        category->appendRows(added);
+    }
 }
 
 } // namespace
@@ -58,59 +87,73 @@ void TMainForm::BuildDeviceList() {
 }
 
 void TMainForm::BuildFilterTree() {
+    UpdateFilterTree(true);
+}
+
+void TMainForm::UpdateFilterTree(bool everything) {
     const QModelIndexList selected = FFilterTree->selectionModel()->selectedIndexes();
-    const bool hadSelection = !selected.isEmpty();
-    const QByteArray remembered = hadSelection ? selected.first().data(fnText).toByteArray() : QByteArray();
+    const QByteArray remembered =
+        selected.isEmpty() ? QByteArray() : selected.first().data(fnText).toByteArray();
     // A rebuild comes about once a second while devices are in range; the operator's scrolling and
-    // collapsed categories must outlive it.
+    // collapsed categories must outlive it. Items change in place, so the categories keep their state.
     const int scrolled = FFilterTree->verticalScrollBar()->value();
-    QSet<QByteArray> collapsed;
-    for (int row = 0; row < FFilterModel->rowCount(); ++row) {
-        const QModelIndex category = FFilterModel->index(row, 0);
-        if (!FFilterTree->isExpanded(category))
-            collapsed.insert(category.data(fnText).toByteArray());
-    }
 
-    // Removing the nodes is no selection change: the active filter stays as it is.
+    const auto& groups = FFilterGroups.Update(Session->DeviceList(), Session->HideInactive, everything);
+    // Changing the items is no selection change: the active filter stays as it is until the
+    // re-selection below.
     FRebuildingFilterTree = true;
-    FFilterModel->clear();
-    FRebuildingFilterTree = false;
-
-    const auto groups = BuildGroups(Session->DeviceList(), Session->HideInactive);
+    if (FFilterModel->rowCount() == 0) {
+        for (const TFilterCategory& category : FilterCategories)
+            FFilterModel->appendRow(NewFilterNode({true, category.Text, fkNone, std::string(), 0}));
+        FFilterTree->expandAll();
+    }
+    bool changed = false;
     for (std::size_t category = 0; category < FilterCategories.size(); ++category) {
-        QStandardItem* categoryNode =
-            NewFilterNode({true, FilterCategories[category].Text, fkNone, std::string(), 0});
-        for (const TFilterNodeData& group : groups[category])
-            categoryNode->appendRow(NewFilterNode(group));
-        FFilterModel->appendRow(categoryNode);
+        if (FShownGroups[category] == groups[category])
+            continue;
+        UpdateGroupNodes(FFilterModel->item(static_cast<int>(category)), FShownGroups[category],
+                         groups[category]);
+        FShownGroups[category] = groups[category];
+        changed = true;
     }
-    FFilterTree->expandAll();
-    for (int row = 0; row < FFilterModel->rowCount(); ++row) {
-        const QModelIndex category = FFilterModel->index(row, 0);
-        if (collapsed.contains(category.data(fnText).toByteArray()))
-            FFilterTree->collapse(category);
-    }
-    if (hadSelection)
+    FRebuildingFilterTree = false;
+    // The scroll range follows the rows at once, so that the scroll position is kept within it.
+    if (changed)
+        FFilterTree->doItemsLayout();
+    if (!selected.isEmpty())
         SelectFilterNode(remembered);
     FFilterTree->verticalScrollBar()->setValue(scrolled);
 }
 
 void TMainForm::SelectFilterNode(const QByteArray& text) {
     // Categories are searched before their groups, whichever category the text came from.
-    for (int row = 0; row < FFilterModel->rowCount(); ++row) {
-        const QModelIndex category = FFilterModel->index(row, 0);
-        QModelIndex match;
-        if (category.data(fnText).toByteArray() == text)
-            match = category;
-        for (int child = 0; !match.isValid() && child < FFilterModel->rowCount(category); ++child) {
-            const QModelIndex group = FFilterModel->index(child, 0, category);
-            if (group.data(fnText).toByteArray() == text)
-                match = group;
+    const std::string_view wanted(text.constData(), static_cast<std::size_t>(text.size()));
+    QModelIndex match;
+    for (std::size_t category = 0; !match.isValid() && category < FilterCategories.size(); ++category) {
+        const QModelIndex node = FFilterModel->index(static_cast<int>(category), 0);
+        if (FilterCategories[category].Text == wanted) {
+            match = node;
+            break;
         }
-        if (match.isValid()) {
-            FFilterTree->selectionModel()->setCurrentIndex(match, QItemSelectionModel::ClearAndSelect);
-            return;
-        }
+        const std::vector<TFilterNodeData>& shown = FShownGroups[category];
+        for (std::size_t row = 0; row < shown.size(); ++row)
+            if (shown[row].Text == wanted) {
+                match = FFilterModel->index(static_cast<int>(row), 0, node);
+                break;
+            }
+    }
+    QItemSelectionModel& selection = *FFilterTree->selectionModel();
+    if (!match.isValid()) {
+        // Nothing is selected afterwards, and the active filter stays as it was.
+        FRebuildingFilterTree = true;
+        selection.clear();
+        FRebuildingFilterTree = false;
+    } else if (selection.selectedIndexes() == QModelIndexList{match}) {
+        // Selecting the node that is selected already raises no change; its filter applies all the same.
+        selection.setCurrentIndex(match, QItemSelectionModel::NoUpdate);
+        Guarded([this] { FilterTreeChange(); });
+    } else {
+        selection.setCurrentIndex(match, QItemSelectionModel::ClearAndSelect);
     }
 }
 

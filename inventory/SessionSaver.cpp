@@ -1,0 +1,239 @@
+// The session saver: the kept texts of devices and log lines, the hand-over of the newest state to the
+// writing thread, and the processes' list of savers that readers wait for.
+#include "inventory/SessionSaver.h"
+
+#include "base/FileIO.h"
+#include "inventory/SessionFile.h"
+
+#include <algorithm>
+#include <array>
+#include <utility>
+
+namespace orvelle {
+
+namespace {
+
+std::mutex SaversLock;
+std::vector<TSessionSaver*> Savers;
+
+// Size of the pieces handed to the file: large enough for few writes.
+constexpr std::size_t PieceSize = std::size_t{1} << 20;
+
+std::shared_ptr<const std::string> Shared(std::string text) {
+    return std::make_shared<const std::string>(std::move(text));
+}
+
+} // namespace
+
+// A device's text and the fields it was made from: the text is made again when any of them differs,
+// so that a writer that changes a record without telling anyone still has its change saved.
+struct TSessionSaver::TCachedDevice {
+    std::uint64_t Ordinal = 0;
+    std::string Name, Address, RawSDPStream, Location;
+    TDeviceType Type = dtOther;
+    std::int32_t MajorClass = 0, MinorClass = 0, FirstSeen = 0, LastSeen = 0, SeenCount = 0, Flags = 0;
+    std::uint64_t RecordsGeneration = 0;
+    std::size_t RecordCount = 0;
+    TTransports Transports;
+    TAddressType AddressType = atPublic;
+    std::int32_t TxPower = 0, Appearance = 0;
+    std::vector<std::string> ManufacturerData, ServiceUUIDs;
+    std::shared_ptr<const std::string> Text;
+
+    explicit TCachedDevice(const TBTDevice& device)
+        : Ordinal(device.Ordinal()), Name(device.Name), Address(device.Address),
+          RawSDPStream(device.RawSDPStream), Location(device.Location), Type(device.Type),
+          MajorClass(device.MajorClass()), MinorClass(device.MinorClass()), FirstSeen(device.FirstSeen),
+          LastSeen(device.LastSeen), SeenCount(device.SeenCount), Flags(device.Flags),
+          RecordsGeneration(device.RawSDPRecords.Generation()), RecordCount(device.RawSDPRecords.size()),
+          Transports(device.Transports), AddressType(device.AddressType), TxPower(device.TxPower),
+          Appearance(device.Appearance), ManufacturerData(device.ManufacturerData),
+          ServiceUUIDs(device.ServiceUUIDs), Text(Shared(DeviceItemText(device))) {}
+
+    bool Describes(const TBTDevice& device) const {
+        return Ordinal == device.Ordinal() && LastSeen == device.LastSeen && SeenCount == device.SeenCount &&
+               FirstSeen == device.FirstSeen && Type == device.Type && MajorClass == device.MajorClass() &&
+               MinorClass == device.MinorClass() && Flags == device.Flags &&
+               RecordsGeneration == device.RawSDPRecords.Generation() &&
+               RecordCount == device.RawSDPRecords.size() && Transports == device.Transports &&
+               AddressType == device.AddressType && TxPower == device.TxPower &&
+               Appearance == device.Appearance && Name == device.Name && Address == device.Address &&
+               Location == device.Location && RawSDPStream == device.RawSDPStream &&
+               ManufacturerData == device.ManufacturerData && ServiceUUIDs == device.ServiceUUIDs;
+    }
+};
+
+TSessionSaver::TSessionSaver(std::function<void(const std::string&)> failed)
+    : FFailed(std::move(failed)), FThread([this](std::stop_token stop) { Run(std::move(stop)); }) {
+    const std::lock_guard lock(SaversLock);
+    Savers.push_back(this);
+}
+
+TSessionSaver::~TSessionSaver() {
+    {
+        const std::lock_guard lock(SaversLock);
+        std::erase(Savers, this);
+    }
+    FThread.request_stop();
+    FThread.join();
+}
+
+void TSessionSaver::WaitForAll() {
+    const std::lock_guard lock(SaversLock);
+    for (TSessionSaver* saver : Savers)
+        saver->Wait();
+}
+
+void TSessionSaver::TakeDevices(TDeviceList& list, const std::vector<std::uint64_t>* named) {
+    const auto byOrdinal = [](const TCachedDevice& kept, std::uint64_t ordinal) {
+        return kept.Ordinal < ordinal;
+    };
+    if (named != nullptr) {
+        for (const std::uint64_t ordinal : *named) {
+            const TBTDevice* device = list.DeviceByOrdinal(ordinal);
+            const auto kept = std::lower_bound(FDevices.begin(), FDevices.end(), ordinal, byOrdinal);
+            const bool known = kept != FDevices.end() && kept->Ordinal == ordinal;
+            if (device == nullptr) {
+                if (known)
+                    FDevices.erase(kept);
+            } else if (!known) {
+                FDevices.emplace(kept, *device);
+            } else if (!kept->Describes(*device)) {
+                *kept = TCachedDevice(*device);
+            }
+        }
+        return;
+    }
+    // Both the list and the kept texts are in the order of the records' ordinals.
+    std::vector<TCachedDevice> devices;
+    devices.reserve(static_cast<std::size_t>(list.Count()));
+    auto kept = FDevices.begin();
+    for (int i = 0; i < list.Count(); ++i) {
+        const TBTDevice& device = list.GetDevice(i);
+        kept = std::lower_bound(kept, FDevices.end(), device.Ordinal(), byOrdinal);
+        if (kept != FDevices.end() && kept->Describes(device))
+            devices.push_back(std::move(*kept));
+        else
+            devices.emplace_back(device);
+    }
+    FDevices = std::move(devices);
+}
+
+TSessionSaver::TPieces TSessionSaver::Take(TSessionState& state, bool everything) {
+    if (&state != FState) {
+        FDevices.clear();
+        FLines.clear();
+        FState = &state;
+        everything = true;
+    }
+    everything = FEverything.exchange(false) || everything;
+    TPieces pieces;
+    std::array<std::string, 3> frame;
+    {
+        TDeviceList& list = state.DeviceList();
+        const TDeviceListLock guard(list);
+        frame = ComponentFrame(state);
+        std::vector<std::uint64_t> named;
+        const bool journal = !everything && list.ChangedSince(FStamp, [&named](std::uint64_t ordinal) {
+            named.push_back(ordinal);
+        });
+        FStamp = list.Stamp();
+        std::sort(named.begin(), named.end());
+        named.erase(std::unique(named.begin(), named.end()), named.end());
+        TakeDevices(list, journal ? &named : nullptr);
+    }
+    // The log changes at its top, so the texts are kept from its oldest line on. A line that still
+    // owns the characters its text was made from is taken as unchanged, unless every line is looked at.
+    const std::size_t count = state.Log.size();
+    for (std::size_t k = 0; k < count; ++k) {
+        const std::string& line = state.Log[count - 1 - k];
+        if (k < FLines.size() &&
+            ((!everything && FLines[k].Bytes == line.data() && FLines[k].Line.size() == line.size()) ||
+             FLines[k].Line == line)) {
+            FLines[k].Bytes = line.data();
+            continue;
+        }
+        TCachedLine kept{line, line.data(), Shared(LogLineText(line))};
+        if (k == FLines.size())
+            FLines.push_back(std::move(kept));
+        else
+            FLines[k] = std::move(kept);
+    }
+    FLines.resize(count);
+
+    pieces.reserve(FDevices.size() + count + frame.size());
+    pieces.push_back(Shared(std::move(frame[0])));
+    for (const TCachedDevice& device : FDevices)
+        pieces.push_back(device.Text);
+    pieces.push_back(Shared(std::move(frame[1])));
+    for (auto line = FLines.rbegin(); line != FLines.rend(); ++line)
+        pieces.push_back(line->Text);
+    pieces.push_back(Shared(std::move(frame[2])));
+    return pieces;
+}
+
+void TSessionSaver::Save(TSessionState& state, const std::string& path) {
+    TWrite write{path, Take(state, false)};
+    {
+        const std::lock_guard lock(FMutex);
+        FWaiting = std::move(write);
+    }
+    FWake.notify_all();
+}
+
+void TSessionSaver::SaveNow(TSessionState& state, const std::string& path) {
+    {
+        // A waiting write would carry an older state than this one: it is dropped.
+        std::unique_lock lock(FMutex);
+        FWaiting.reset();
+        FWake.wait(lock, [this] { return !FWriting; });
+    }
+    Write({path, Take(state, true)});
+}
+
+void TSessionSaver::Wait() {
+    std::unique_lock lock(FMutex);
+    FWake.wait(lock, [this] { return !FWaiting && !FWriting; });
+}
+
+void TSessionSaver::Run(std::stop_token stop) {
+    std::unique_lock lock(FMutex);
+    for (;;) {
+        FWake.wait(lock, stop, [this] { return FWaiting.has_value(); });
+        if (!FWaiting)
+            return;
+        const TWrite write = std::move(*FWaiting);
+        FWaiting.reset();
+        FWriting = true;
+        lock.unlock();
+        try {
+            Write(write);
+        } catch (const std::exception& failure) {
+            if (FFailed)
+                FFailed(failure.what());
+        }
+        lock.lock();
+        FWriting = false;
+        FWake.notify_all();
+    }
+}
+
+void TSessionSaver::Write(const TWrite& write) {
+    ReplaceFile(write.Path, [&write](const TByteSink& sink) {
+        std::string buffer;
+        buffer.reserve(PieceSize);
+        for (const auto& piece : write.Pieces) {
+            if (buffer.size() + piece->size() > PieceSize) {
+                sink(buffer);
+                buffer.clear();
+            }
+            if (piece->size() >= PieceSize)
+                sink(*piece);
+            else
+                buffer += *piece;
+        }
+        sink(buffer);
+    });
+}
+
+} // namespace orvelle

@@ -1,0 +1,207 @@
+// The session saver: its kept texts always add up to the writer's text, the file it writes holds the
+// newest state after any kind of change (also one nobody reported), a failed write is reported with
+// the writer's message, and nothing asked for is lost at the end.
+#include "inventory/SessionSaver.h"
+#include "inventory/SessionFile.h"
+#include "tests/support/InventoryTestSupport.h"
+
+#include "base/Errors.h"
+
+#include <functional>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace orvelle::test {
+namespace {
+
+// The text as a save concatenates it.
+std::string Pieces(TSessionState& state) {
+    const TDeviceListLock guard(state.DeviceList());
+    const auto frame = ComponentFrame(state);
+    std::string text = frame[0];
+    for (int i = 0; i < state.DeviceList().Count(); ++i)
+        text += DeviceItemText(state.DeviceList().GetDevice(i));
+    text += frame[1];
+    for (const std::string& line : state.Log)
+        text += LogLineText(line);
+    return text + frame[2];
+}
+
+std::string Text(TSessionState& state) {
+    const TDeviceListLock guard(state.DeviceList());
+    return ComponentToText(state);
+}
+
+TEST(SessionPieces, AddUpToTheWritersText) {
+    struct TCase {
+        const char* Name;
+        std::function<void(TSessionState&)> Change;
+    };
+    const TCase cases[] = {
+        {"worked example", [](TSessionState&) {}},
+        {"no log", [](TSessionState& s) { s.Log.clear(); }},
+        {"no devices",
+         [](TSessionState& s) {
+             const TDeviceListLock guard(s.DeviceList());
+             s.DeviceList().Clear();
+         }},
+        {"long and escaped texts",
+         [](TSessionState& s) {
+             const TDeviceListLock guard(s.DeviceList());
+             // Texts are UTF-8 (one character beyond the BMP among them), records bytes.
+             s.DeviceList().GetDevice(0).Name = std::string(150, 'n') + "'\xC3\xA9\x01\xF0\x9F\x8E\xA7";
+             s.DeviceList().GetDevice(0).RawSDPRecords = {std::string("\x35\x03\x80\xE9\xFF", 5)};
+             s.Log.push_back(std::string(200, 'l') + "\xE2\x82\xAC'");
+             s.Name = "Saved";
+         }},
+        {"nothing but defaults", [](TSessionState& s) { s = TSessionState(); }},
+    };
+    for (const TCase& c : cases) {
+        auto state = WorkedExampleState();
+        c.Change(*state);
+        EXPECT_EQ(Pieces(*state), Text(*state)) << c.Name;
+    }
+}
+
+// The kept texts are what a save writes unchanged: a text goes in as its UTF-16 units (a character
+// beyond the BMP as its surrogate pair), a record byte by byte through the code-page table.
+TEST(SessionPieces, KeepTextsAsUnitsAndRecordsAsBytes) {
+    TBTDevice device;
+    device.Address = "(00:11:22:33:44:55)";
+    device.Name = "\xF0\x9F\x8E\xA7";
+    device.RawSDPRecords = {std::string("\xE9\x80", 2)};
+    const std::string item = DeviceItemText(device);
+    EXPECT_NE(item.find("Name = #55356#57255\r\n"), std::string::npos) << item;
+    EXPECT_NE(item.find("(\r\n        #233#8364)"), std::string::npos) << item;
+    EXPECT_EQ(LogLineText("\xC3\xA9t\xC3\xA9"), "\r\n    #233't'#233");
+}
+
+class SessionSaverTest : public ::testing::Test {
+protected:
+    std::string Saved() {
+        TSessionSaver::WaitForAll();
+        const auto loaded = LoadComponentFromFile(FPath);
+        return loaded ? Text(*loaded) : std::string("(unreadable)");
+    }
+
+    TTempDir FDirectory;
+    std::string FPath = FDirectory.File("Orvelle.dat");
+    std::mutex FFailuresLock;
+    std::vector<std::string> FFailures;
+    TSessionSaver FSaver{[this](const std::string& message) {
+        const std::lock_guard lock(FFailuresLock);
+        FFailures.push_back(message);
+    }};
+};
+
+TEST_F(SessionSaverTest, TheFileHoldsTheNewestStateAfterEveryKindOfChange) {
+    auto state = WorkedExampleState();
+    const auto device = [&state]() -> TBTDevice& { return state->DeviceList().GetDevice(0); };
+    struct TCase {
+        const char* Name;
+        std::function<void()> Change;
+        // Whether the change is reported to the device list's journal; an unreported one is saved
+        // once the saver is told to look at every record.
+        bool Reported = true;
+    };
+    const TCase cases[] = {
+        {"device added",
+         [&] {
+             TBTDevice& added = state->DeviceList().AddDevice("(00:00:00:00:00:02)");
+             added.Name = "Second";
+         }},
+        {"seen again, reported",
+         [&] {
+             device().LastSeen += 10;
+             ++device().SeenCount;
+             state->DeviceList().DeviceChanged(device());
+         }},
+        {"name changed", [&] { device().Name = "Renamed"; }, false},
+        {"location changed",
+         [&] {
+             device().Location = "Hall";
+             state->DeviceList().DeviceChanged(device());
+         }},
+        {"class changed", [&] { device().SetMajorClass(2); }, false},
+        {"records replaced by as many others", [&] { device().RawSDPRecords = {std::string("\x35\x00", 2)}; },
+         false},
+        {"records copied from another device",
+         [&] {
+             TBTDevice& other = state->DeviceList().GetDevice(1);
+             other.RawSDPRecords = {std::string("\x35\x01\x08", 3)};
+             device().RawSDPRecords = other.RawSDPRecords;
+         },
+         false},
+        {"log line added", [&] { state->Log.insert(state->Log.begin(), "new line"); }},
+        {"log line replaced", [&] { state->Log.back() = "changed oldest line"; }},
+        {"first device deleted", [&] { state->DeviceList().Delete(0); }},
+        {"log cleared", [&] { state->Log.clear(); }},
+        {"all devices deleted", [&] { state->DeviceList().Clear(); }},
+    };
+    FSaver.Save(*state, FPath);
+    for (const TCase& c : cases) {
+        {
+            const TDeviceListLock guard(state->DeviceList());
+            c.Change();
+        }
+        if (!c.Reported)
+            FSaver.LookAtEverything();
+        FSaver.Save(*state, FPath);
+        EXPECT_EQ(Saved(), Text(*state)) << c.Name;
+    }
+    EXPECT_TRUE(FFailures.empty());
+}
+
+TEST_F(SessionSaverTest, SavingNowLooksAtEveryRecord) {
+    auto state = WorkedExampleState();
+    FSaver.Save(*state, FPath);
+    {
+        const TDeviceListLock guard(state->DeviceList());
+        state->DeviceList().GetDevice(0).Name = "Renamed without a report";
+    }
+    FSaver.SaveNow(*state, FPath);
+    EXPECT_EQ(Saved(), Text(*state));
+}
+
+TEST_F(SessionSaverTest, SavesInQuickSuccessionEndWithTheNewestState) {
+    auto state = WorkedExampleState();
+    for (int i = 0; i < 50; ++i) {
+        state->Log.insert(state->Log.begin(), "line " + std::to_string(i));
+        FSaver.Save(*state, FPath);
+    }
+    EXPECT_EQ(Saved(), Text(*state));
+}
+
+TEST_F(SessionSaverTest, AFailedWriteIsReportedAndLeavesNoFile) {
+    const std::string path = FDirectory.File("missing-directory/Orvelle.dat");
+    TSessionState state;
+    FSaver.Save(state, path);
+    FSaver.Wait();
+    {
+        const std::lock_guard lock(FFailuresLock);
+        EXPECT_EQ(FFailures, std::vector<std::string>{"Unable to create file: " + path});
+    }
+    try {
+        FSaver.SaveNow(state, path);
+        FAIL() << "saving into a missing directory succeeded";
+    } catch (const EOrvelleError& error) {
+        EXPECT_EQ(std::string(error.what()), "Unable to create file: " + path);
+    }
+}
+
+TEST(SessionSaver, WritesWhatIsAskedForBeforeItEnds) {
+    TTempDir directory;
+    const std::string path = directory.File("Orvelle.dat");
+    auto state = WorkedExampleState();
+    {
+        TSessionSaver saver({});
+        saver.Save(*state, path);
+    }
+    const auto loaded = LoadComponentFromFile(path);
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_EQ(Text(*loaded), Text(*state));
+}
+
+} // namespace
+} // namespace orvelle::test

@@ -1,0 +1,168 @@
+// The filter-tree groups kept by difference: after every kind of change of the device list, and after
+// the clock moves, the index's groups equal those of a fresh count.
+#include "views/FilterGroupIndex.h"
+
+#include "sdp/SdpBuilder.h"
+#include "tests/support/TestClock.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace orvelle::test {
+namespace {
+
+constexpr std::int32_t TestNow = 1700000000;
+
+std::string Record(const std::string& service) {
+    return TSdpRecord{{0x0100, TSdpData::Text(service)}}.Bytes();
+}
+
+// The groups as comparable texts: "category: text|value (count)" in display order.
+std::vector<std::string> Texts(const TFilterGroupIndex::TGroups& groups) {
+    std::vector<std::string> texts;
+    for (std::size_t category = 0; category < groups.size(); ++category)
+        for (const TFilterNodeData& node : groups[category])
+            texts.push_back(std::string(FilterCategories[category].Text) + ": " + node.Text + "|" +
+                            node.Value + " (" + std::to_string(node.GroupCount) + ")");
+    return texts;
+}
+
+class FilterGroupIndexTest : public ::testing::Test {
+public:
+    // Devices whose keys overlap in letter case, share services, and lie in several age groups.
+    void SetUp() override {
+        Add("(00:00:00:00:00:01)", 10, "Lab", 2, 3, {"OBEX Object Push", "Headset"});
+        Add("(00:00:00:00:00:02)", 4000, "lab", 2, 3, {"obex object push"});
+        Add("(00:00:00:00:00:03)", 200 * 86400, "", 1, 3, {});
+        Add("(00:00:00:00:00:04)", 100, "Office", 1, 3, {"Headset", "headset"});
+        Add("(00:00:00:00:00:05)", 2 * 86400, "LAB", 5, 1, {"Printer"});
+    }
+
+    void Add(const std::string& address, std::int32_t age, const std::string& location, std::int32_t major,
+             std::int32_t minor, const std::vector<std::string>& services) {
+        TDeviceListLock lock(FList);
+        TBTDevice& device = FList.AddDevice(address);
+        device.FirstSeen = device.LastSeen = TestNow - age;
+        device.Location = location;
+        device.SetMajorClass(major);
+        device.SetMinorClass(minor);
+        for (const std::string& service : services)
+            device.RawSDPRecords.push_back(Record(service));
+    }
+
+    // Changes the device at INDEX as a writer does, reporting the change to the journal.
+    void Change(int index, const std::function<void(TBTDevice&)>& change) {
+        TDeviceListLock lock(FList);
+        change(FList.GetDevice(index));
+        FList.DeviceChanged(FList.GetDevice(index));
+    }
+
+    TTestClock FClock{TestNow};
+    TDeviceList FList;
+};
+
+TEST_F(FilterGroupIndexTest, AfterEachChangeTheGroupsEqualAFreshCount) {
+    struct TCase {
+        const char* Name;
+        std::function<void(FilterGroupIndexTest&)> Apply;
+        bool HideInactive = false;
+    };
+    const TCase cases[] = {
+        {"location of the first device",
+         [](FilterGroupIndexTest& t) { t.Change(0, [](TBTDevice& d) { d.Location = "Hall"; }); }},
+        {"location to another form of an existing key",
+         [](FilterGroupIndexTest& t) { t.Change(2, [](TBTDevice& d) { d.Location = "OFFICE"; }); }},
+        {"location emptied",
+         [](FilterGroupIndexTest& t) { t.Change(3, [](TBTDevice& d) { d.Location = ""; }); }},
+        {"class", [](FilterGroupIndexTest& t) { t.Change(0, [](TBTDevice& d) { d.SetMajorClass(4); }); }},
+        {"last seen, old to now",
+         [](FilterGroupIndexTest& t) { t.Change(2, [](TBTDevice& d) { d.LastSeen = TestNow; }); }},
+        {"last seen, now to yesterday",
+         [](FilterGroupIndexTest& t) { t.Change(0, [](TBTDevice& d) { d.LastSeen = TestNow - 86400; }); }},
+        {"services replaced",
+         [](FilterGroupIndexTest& t) {
+             t.Change(0, [](TBTDevice& d) { d.RawSDPRecords = {Record("Fax"), Record("headset")}; });
+         }},
+        {"services cleared",
+         [](FilterGroupIndexTest& t) { t.Change(3, [](TBTDevice& d) { d.RawSDPRecords.clear(); }); }},
+        {"first device deleted",
+         [](FilterGroupIndexTest& t) {
+             TDeviceListLock lock(t.FList);
+             t.FList.Delete(0);
+         }},
+        {"middle device deleted",
+         [](FilterGroupIndexTest& t) {
+             TDeviceListLock lock(t.FList);
+             t.FList.Delete(2);
+         }},
+        {"device added",
+         [](FilterGroupIndexTest& t) { t.Add("(00:00:00:00:00:06)", 0, "hall", 2, 3, {"Fax"}); }},
+        {"all deleted, one added",
+         [](FilterGroupIndexTest& t) {
+             {
+                 TDeviceListLock lock(t.FList);
+                 t.FList.Clear();
+             }
+             t.Add("(00:00:00:00:00:07)", 0, "Lab", 1, 1, {});
+         }},
+        {"clock five minutes on", [](FilterGroupIndexTest& t) { t.FClock.Set(TestNow + 300); }},
+        {"clock a day on", [](FilterGroupIndexTest& t) { t.FClock.Set(TestNow + 86400); }},
+        {"clock a month back", [](FilterGroupIndexTest& t) { t.FClock.Set(TestNow - 31 * 86400); }},
+        {"clock on, hiding inactive", [](FilterGroupIndexTest& t) { t.FClock.Set(TestNow + 95); }, true},
+        {"seen again, hiding inactive",
+         [](FilterGroupIndexTest& t) { t.Change(1, [](TBTDevice& d) { d.LastSeen = TestNow; }); }, true},
+        {"more changes than the journal keeps",
+         [](FilterGroupIndexTest& t) {
+             for (int i = 0; i < 5000; ++i)
+                 t.Change(i % 5, [i](TBTDevice& d) { d.Location = i % 2 == 0 ? "Hall" : "hall"; });
+         }},
+    };
+    for (const TCase& c : cases) {
+        {
+            TDeviceListLock lock(FList);
+            FList.Clear();
+        }
+        FClock.Set(TestNow);
+        SetUp();
+        TFilterGroupIndex index;
+        index.Update(FList, c.HideInactive);
+        c.Apply(*this);
+        const auto incremental = Texts(index.Update(FList, c.HideInactive));
+        EXPECT_EQ(incremental, Texts(BuildGroups(FList, c.HideInactive))) << c.Name;
+    }
+}
+
+TEST_F(FilterGroupIndexTest, ChangingTheHidingOptionRecountsEverything) {
+    TFilterGroupIndex index;
+    index.Update(FList, false);
+    const auto hidden = Texts(index.Update(FList, true));
+    EXPECT_EQ(hidden, Texts(BuildGroups(FList, true)));
+    EXPECT_NE(hidden, Texts(BuildGroups(FList, false)));
+    EXPECT_EQ(Texts(index.Update(FList, false)), Texts(BuildGroups(FList, false)));
+}
+
+TEST_F(FilterGroupIndexTest, AnUnreportedChangeIsFoundWhenEverythingIsLookedAt) {
+    TFilterGroupIndex index;
+    index.Update(FList, false);
+    {
+        TDeviceListLock lock(FList);
+        FList.GetDevice(1).Location = "Garage";
+    }
+    EXPECT_EQ(Texts(index.Update(FList, false, true)), Texts(BuildGroups(FList, false)));
+}
+
+TEST_F(FilterGroupIndexTest, AnUpdateWithoutChangesChangesNoCategory) {
+    TFilterGroupIndex index;
+    index.Update(FList, true);
+    const auto before = Texts(index.Update(FList, true));
+    EXPECT_EQ(index.Changed(), (std::array<bool, FilterCategories.size()>{}));
+    Change(4, [](TBTDevice& d) { d.LastSeen = TestNow; });
+    EXPECT_NE(Texts(index.Update(FList, true)), before);
+    EXPECT_EQ(index.Changed(), (std::array<bool, FilterCategories.size()>{true, true, true, true}));
+}
+
+} // namespace
+} // namespace orvelle::test

@@ -1,0 +1,231 @@
+// Keeping the filter-tree groups by difference: entries per device, sorted members per group, the
+// display order by each group's smallest member.
+#include "views/FilterGroupIndex.h"
+
+#include "base/CodePage.h"
+#include "base/Utils.h"
+#include "inventory/Descriptions.h"
+
+#include <algorithm>
+#include <limits>
+
+namespace orvelle {
+
+namespace {
+
+constexpr std::size_t LastSeenCategory = 0;
+constexpr std::size_t LocationCategory = 1;
+constexpr std::size_t TypeCategory = 2;
+constexpr std::size_t ServicesCategory = 3;
+
+} // namespace
+
+std::size_t TFilterGroupIndex::TFoldedHash::operator()(const std::string& text) const {
+    return HashFolded(text);
+}
+
+bool TFilterGroupIndex::TFoldedEqual::operator()(const std::string& a, const std::string& b) const {
+    return EqualFolded(a, b);
+}
+
+const std::string& TFilterGroupIndex::ClassText(const TBTDevice& device) {
+    const std::int64_t pair = static_cast<std::int64_t>(device.MajorClass()) * 65536 + device.MinorClass();
+    auto [text, added] = FClassTexts.try_emplace(pair);
+    if (added)
+        text->second = ClassOfDeviceText(static_cast<std::uint32_t>(device.MajorClass()),
+                                         static_cast<std::uint32_t>(device.MinorClass()));
+    return text->second;
+}
+
+void TFilterGroupIndex::Join(std::size_t category, std::uint64_t ordinal, TEntry& entry) {
+    TCategory& groups = FCategories[category];
+    const std::vector<std::string>& keys = entry.Keys[category];
+    std::vector<std::size_t>& ids = entry.Ids[category];
+    ids.clear();
+    for (std::size_t sub = 0; sub < keys.size(); ++sub) {
+        const auto [id, added] = groups.Ids.try_emplace(keys[sub], groups.Groups.size());
+        if (added)
+            groups.Groups.emplace_back();
+        TGroup& group = groups.Groups[id->second];
+        const TMember member{ordinal, static_cast<std::uint32_t>(sub)};
+        const auto place = std::lower_bound(group.Members.begin(), group.Members.end(), member);
+        if (place == group.Members.begin()) {
+            if (!group.Members.empty())
+                groups.Order.erase(group.Members.front());
+            groups.Order.emplace(member, id->second);
+        }
+        group.Members.insert(place, member);
+        ids.push_back(id->second);
+    }
+    FChanged[category] = true;
+}
+
+void TFilterGroupIndex::Leave(std::size_t category, std::uint64_t ordinal, TEntry& entry) {
+    TCategory& groups = FCategories[category];
+    std::vector<std::size_t>& ids = entry.Ids[category];
+    for (std::size_t sub = 0; sub < ids.size(); ++sub) {
+        TGroup& group = groups.Groups[ids[sub]];
+        const TMember member{ordinal, static_cast<std::uint32_t>(sub)};
+        const auto place = std::lower_bound(group.Members.begin(), group.Members.end(), member);
+        if (place == group.Members.end() || *place != member)
+            continue;
+        const bool first = place == group.Members.begin();
+        group.Members.erase(place);
+        if (first) {
+            groups.Order.erase(member);
+            if (!group.Members.empty())
+                groups.Order.emplace(group.Members.front(), ids[sub]);
+        }
+    }
+    ids.clear();
+    FChanged[category] = true;
+}
+
+void TFilterGroupIndex::Forget(std::uint64_t ordinal) {
+    const auto found = FEntries.find(ordinal);
+    if (found == FEntries.end())
+        return;
+    TEntry& entry = found->second;
+    if (entry.Counted)
+        for (std::size_t category = 0; category < FCategories.size(); ++category)
+            Leave(category, ordinal, entry);
+    FByTime.erase({entry.LastSeen, ordinal});
+    FEntries.erase(found);
+}
+
+void TFilterGroupIndex::Look(TBTDevice& device) {
+    const std::uint64_t ordinal = device.Ordinal();
+    auto [place, fresh] = FEntries.try_emplace(ordinal);
+    TEntry& entry = place->second;
+    entry.Visit = FVisit;
+    const std::int64_t now = FBoundaries[5] + ActiveSeconds;
+    // The activity test of IsActive, at the moment the boundaries were taken.
+    const bool counted =
+        !FHideInactive || (device.LastSeen != 0 && now <= std::int64_t{device.LastSeen} + ActiveSeconds);
+    const std::string lastSeen = FBuckets->Text(device.LastSeen);
+    const std::string& type = ClassText(device);
+    const std::vector<std::string>& services = device.AdvertisedServices();
+    const auto single = [](const std::vector<std::string>& keys, const std::string& key) {
+        return keys.size() == 1 && keys.front() == key;
+    };
+    const std::array<bool, FilterCategories.size()> same{
+        single(entry.Keys[LastSeenCategory], lastSeen),
+        single(entry.Keys[LocationCategory], device.Location),
+        single(entry.Keys[TypeCategory], type),
+        entry.Keys[ServicesCategory] == services,
+    };
+    if (fresh || entry.LastSeen != device.LastSeen) {
+        FByTime.erase({entry.LastSeen, ordinal});
+        FByTime.emplace(device.LastSeen, ordinal);
+        entry.LastSeen = device.LastSeen;
+    }
+    for (std::size_t category = 0; category < FCategories.size(); ++category) {
+        if (counted == entry.Counted && same[category])
+            continue;
+        if (entry.Counted)
+            Leave(category, ordinal, entry);
+        if (!same[category]) {
+            switch (category) {
+            case LastSeenCategory:
+                entry.Keys[category] = {lastSeen};
+                break;
+            case LocationCategory:
+                entry.Keys[category] = {device.Location};
+                break;
+            case TypeCategory:
+                entry.Keys[category] = {type};
+                break;
+            default:
+                entry.Keys[category] = services;
+            }
+        }
+        if (counted)
+            Join(category, ordinal, entry);
+    }
+    entry.Counted = counted;
+}
+
+void TFilterGroupIndex::LookAtEverything(TDeviceList& list) {
+    ++FVisit;
+    for (int i = 0; i < list.Count(); ++i)
+        Look(list.GetDevice(i));
+    std::vector<std::uint64_t> gone;
+    for (const auto& [ordinal, entry] : FEntries)
+        if (entry.Visit != FVisit)
+            gone.push_back(ordinal);
+    for (const std::uint64_t ordinal : gone)
+        Forget(ordinal);
+}
+
+void TFilterGroupIndex::LookAtTimes(TDeviceList& list, const std::array<std::int64_t, 6>& before) {
+    // A device's age text and activity depend on which boundaries its time lies at or after, so a move
+    // of a boundary concerns the devices whose times lie between its old and new place.
+    std::vector<std::uint64_t> concerned;
+    for (std::size_t i = 0; i < before.size(); ++i) {
+        const std::int64_t from = std::min(FBoundaries[i], before[i]);
+        const std::int64_t to = std::max(FBoundaries[i], before[i]);
+        if (from == to || from > std::numeric_limits<std::int32_t>::max())
+            continue;
+        const auto low =
+            static_cast<std::int32_t>(std::max<std::int64_t>(from, std::numeric_limits<std::int32_t>::min()));
+        for (auto it = FByTime.lower_bound({low, 0}); it != FByTime.end() && it->first < to; ++it)
+            concerned.push_back(it->second);
+    }
+    std::sort(concerned.begin(), concerned.end());
+    concerned.erase(std::unique(concerned.begin(), concerned.end()), concerned.end());
+    for (const std::uint64_t ordinal : concerned)
+        if (TBTDevice* device = list.DeviceByOrdinal(ordinal))
+            Look(*device);
+}
+
+void TFilterGroupIndex::Emit(std::size_t category) {
+    const TCategory& groups = FCategories[category];
+    std::vector<TFilterNodeData>& nodes = FGroups[category];
+    nodes.clear();
+    nodes.reserve(groups.Order.size());
+    for (const auto& [first, id] : groups.Order) {
+        // The group shows the form of its first member, the key met first in the device list.
+        const std::string& key = FEntries.at(first.first).Keys[category][first.second];
+        nodes.push_back({false, key.empty() ? std::string("None") : key, FilterCategories[category].Kind, key,
+                         static_cast<std::int32_t>(groups.Groups[id].Members.size())});
+    }
+}
+
+const TFilterGroupIndex::TGroups& TFilterGroupIndex::Update(TDeviceList& list, bool hideInactive,
+                                                            bool everything) {
+    FChanged.fill(false);
+    const std::int32_t now = Now();
+    const std::array<std::int64_t, 6> before = FBoundaries;
+    FBuckets.emplace(now);
+    const auto ages = FBuckets->Boundaries();
+    FBoundaries = {ages[0], ages[1], ages[2], ages[3], ages[4], std::int64_t{now} - ActiveSeconds};
+
+    const TDeviceListLock lock(list);
+    std::vector<std::uint64_t> named;
+    const bool journal =
+        FStarted && hideInactive == FHideInactive &&
+        list.ChangedSince(FStamp, [&named](std::uint64_t ordinal) { named.push_back(ordinal); });
+    FStamp = list.Stamp();
+    FHideInactive = hideInactive;
+    if (!journal || everything) {
+        LookAtEverything(list);
+        FStarted = true;
+    } else {
+        ++FVisit;
+        std::sort(named.begin(), named.end());
+        named.erase(std::unique(named.begin(), named.end()), named.end());
+        for (const std::uint64_t ordinal : named) {
+            if (TBTDevice* device = list.DeviceByOrdinal(ordinal))
+                Look(*device);
+            else
+                Forget(ordinal);
+        }
+        LookAtTimes(list, before);
+    }
+    for (std::size_t category = 0; category < FCategories.size(); ++category)
+        if (FChanged[category])
+            Emit(category);
+    return FGroups;
+}
+
+} // namespace orvelle
