@@ -2,6 +2,8 @@
 // simulated radio, the BlueZ backend and the test fakes implement it; nothing above it knows which.
 #pragma once
 
+#include "inventory/LowEnergy.h"
+
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -9,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace orvelle {
 
@@ -25,6 +28,16 @@ struct TInquiryResult {
     std::uint32_t ClassOfDevice = 0;
     TSocketAddress RemoteAddress;
     int RemoteAddressLength = 0;
+
+    // What a Low Energy advertisement adds (inventory/LowEnergy.h). A backend that knows only the
+    // classic inquiry leaves these as they are: an empty transport set means BR/EDR.
+    TTransports Transports;
+    TAddressType AddressType = atPublic;
+    std::int32_t RSSI = NoPowerLevel;
+    std::int32_t TxPower = NoPowerLevel;
+    std::int32_t Appearance = 0;
+    std::vector<std::string> ManufacturerData; // ManufacturerDataEntry byte texts, one per company
+    std::vector<std::string> ServiceUUIDs;     // registry form (GuidToText)
 };
 
 // One result of a service lookup: one service record in the SDP data-element encoding, or none.

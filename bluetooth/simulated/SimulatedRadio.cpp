@@ -17,6 +17,16 @@ std::string ReportedName(const std::string& name) {
     return name.substr(0, name.find('\0'));
 }
 
+// What the radio reports of DEVICE in an inquiry.
+TInquiryResult ResultOf(const TScenarioDevice& device) {
+    TInquiryResult result;
+    result.Name = ReportedName(device.Name);
+    result.ClassOfDevice = device.ClassOfDevice;
+    result.RemoteAddress = TSocketAddress{device.Address};
+    result.RemoteAddressLength = BluetoothAddressLength;
+    return result;
+}
+
 void Sleep(std::chrono::milliseconds duration) {
     std::this_thread::sleep_for(duration);
 }
@@ -62,8 +72,7 @@ bool TSimulatedRadio::InquiryBegin(TLookupHandle& handle) {
     for (const TScenarioDevice& device : FScenario.Devices)
         if (std::any_of(device.InRange.begin(), device.InRange.end(),
                         [t](const TTimeSpan& span) { return span.Holds(t); }))
-            inquiry.Results.push_back(TInquiryResult{ReportedName(device.Name), device.ClassOfDevice,
-                                                     TSocketAddress{device.Address}, BluetoothAddressLength});
+            inquiry.Results.push_back(ResultOf(device));
     if (inquiry.Results.empty())
         return Fail(leServiceNotFound);
     handle = ++FLastHandle;

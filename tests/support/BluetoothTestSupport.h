@@ -104,7 +104,12 @@ inline bool LockIsFree(TDeviceList& list) {
 }
 
 inline TInquiryResult Sighting(std::uint64_t address, std::string name, std::uint32_t classOfDevice) {
-    return TInquiryResult{std::move(name), classOfDevice, TSocketAddress{address}, BluetoothAddressLength};
+    TInquiryResult result;
+    result.Name = std::move(name);
+    result.ClassOfDevice = classOfDevice;
+    result.RemoteAddress = TSocketAddress{address};
+    result.RemoteAddressLength = BluetoothAddressLength;
+    return result;
 }
 
 // A platform that plays a script: the inquiry's begin outcome and its results or errors in order, and
