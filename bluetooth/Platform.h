@@ -22,6 +22,10 @@ struct TSocketAddress {
 };
 inline constexpr int BluetoothAddressLength = 6;
 
+// The transports an inquiry listens on (--transport=auto|bredr|le): both, the classic inquiry only, or
+// Low Energy advertisements only.
+enum TTransportFilter { tfAuto, tfBREDR, tfLE };
+
 // One result of an inquiry lookup: one device in range.
 struct TInquiryResult {
     std::string Name; // UTF-8, empty when the device gave none; never holds a NUL byte
