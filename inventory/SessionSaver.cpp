@@ -93,13 +93,18 @@ void TSessionSaver::TakeDevices(TDeviceList& list, const std::vector<std::uint64
             const TBTDevice* device = list.DeviceByOrdinal(ordinal);
             const auto kept = std::lower_bound(FDevices.begin(), FDevices.end(), ordinal, byOrdinal);
             const bool known = kept != FDevices.end() && kept->Ordinal == ordinal;
+            const auto index = static_cast<std::size_t>(kept - FDevices.begin());
             if (device == nullptr) {
-                if (known)
+                if (known) {
                     FDevices.erase(kept);
+                    FDeviceBlocks.Moved(index);
+                }
             } else if (!known) {
                 FDevices.emplace(kept, *device);
+                FDeviceBlocks.Moved(index);
             } else if (!kept->Describes(*device)) {
                 *kept = TCachedDevice(*device);
+                FDeviceBlocks.Replaced(index);
             }
         }
         return;
@@ -117,22 +122,24 @@ void TSessionSaver::TakeDevices(TDeviceList& list, const std::vector<std::uint64
             devices.emplace_back(device);
     }
     FDevices = std::move(devices);
+    FDeviceBlocks.Moved(0);
 }
 
 TSessionSaver::TPieces TSessionSaver::Take(TSessionState& state, bool everything) {
     if (&state != FState) {
         FDevices.clear();
         FLines.clear();
+        FDeviceBlocks.Moved(0);
+        FLineBlocks.Moved(0);
         FState = &state;
         everything = true;
     }
     everything = FEverything.exchange(false) || everything;
     TPieces pieces;
-    std::array<std::string, 3> frame;
     {
         TDeviceList& list = state.DeviceList();
         const TDeviceListLock guard(list);
-        frame = ComponentFrame(state);
+        pieces.Frame = ComponentFrame(state);
         std::vector<std::uint64_t> named;
         const bool journal = !everything && list.ChangedSince(FStamp, [&named](std::uint64_t ordinal) {
             named.push_back(ordinal);
@@ -154,21 +161,21 @@ TSessionSaver::TPieces TSessionSaver::Take(TSessionState& state, bool everything
             continue;
         }
         TCachedLine kept{line, line.data(), Shared(LogLineText(line))};
-        if (k == FLines.size())
+        if (k == FLines.size()) {
             FLines.push_back(std::move(kept));
-        else
+        } else {
             FLines[k] = std::move(kept);
+            FLineBlocks.Replaced(k);
+        }
     }
     FLines.resize(count);
 
-    pieces.reserve(FDevices.size() + count + frame.size());
-    pieces.push_back(Shared(std::move(frame[0])));
-    for (const TCachedDevice& device : FDevices)
-        pieces.push_back(device.Text);
-    pieces.push_back(Shared(std::move(frame[1])));
-    for (auto line = FLines.rbegin(); line != FLines.rend(); ++line)
-        pieces.push_back(line->Text);
-    pieces.push_back(Shared(std::move(frame[2])));
+    FDeviceBlocks.Take(
+        FDevices.size(),
+        [this](std::size_t index) -> const TTextBlocks::TText& { return FDevices[index].Text; },
+        pieces.Devices);
+    FLineBlocks.Take(
+        count, [this](std::size_t k) -> const TTextBlocks::TText& { return FLines[k].Text; }, pieces.Lines);
     return pieces;
 }
 
@@ -222,16 +229,26 @@ void TSessionSaver::Write(const TWrite& write) {
     ReplaceFile(write.Path, [&write](const TByteSink& sink) {
         std::string buffer;
         buffer.reserve(PieceSize);
-        for (const auto& piece : write.Pieces) {
-            if (buffer.size() + piece->size() > PieceSize) {
+        const auto add = [&sink, &buffer](const std::string& piece) {
+            if (buffer.size() + piece.size() > PieceSize) {
                 sink(buffer);
                 buffer.clear();
             }
-            if (piece->size() >= PieceSize)
-                sink(*piece);
+            if (piece.size() >= PieceSize)
+                sink(piece);
             else
-                buffer += *piece;
-        }
+                buffer += piece;
+        };
+        const TPieces& pieces = write.Pieces;
+        add(pieces.Frame[0]);
+        for (const auto& block : pieces.Devices)
+            for (const auto& text : *block)
+                add(*text);
+        add(pieces.Frame[1]);
+        for (auto block = pieces.Lines.rbegin(); block != pieces.Lines.rend(); ++block)
+            for (auto text = (*block)->rbegin(); text != (*block)->rend(); ++text)
+                add(**text);
+        add(pieces.Frame[2]);
         sink(buffer);
     });
 }

@@ -6,7 +6,9 @@
 #pragma once
 
 #include "inventory/SessionState.h"
+#include "inventory/TextBlocks.h"
 
+#include <array>
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
@@ -53,8 +55,14 @@ public:
     static void WaitForAll();
 
 private:
-    // The texts of one state in file order, shared with the writes that still need them.
-    using TPieces = std::vector<std::shared_ptr<const std::string>>;
+    // The texts of one state, the long runs in blocks shared with the writes that still need them: the
+    // file is the frame's first part, the devices, the second part, the log lines newest first (the
+    // blocks hold them oldest first) and the third part.
+    struct TPieces {
+        std::array<std::string, 3> Frame;
+        std::vector<TTextBlocks::TBlock> Devices;
+        std::vector<TTextBlocks::TBlock> Lines;
+    };
 
     struct TCachedDevice;
     struct TCachedLine {
@@ -85,6 +93,9 @@ private:
     // In the order of the records' ordinals.
     std::vector<TCachedDevice> FDevices;
     std::vector<TCachedLine> FLines;
+    // The texts of FDevices and of FLines (oldest first) as handed to the writes.
+    TTextBlocks FDeviceBlocks;
+    TTextBlocks FLineBlocks;
 
     std::mutex FMutex;
     std::condition_variable_any FWake;

@@ -7,9 +7,11 @@
 
 #include "base/Errors.h"
 
+#include <cstdio>
 #include <functional>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace orvelle::test {
@@ -149,6 +151,50 @@ TEST_F(SessionSaverTest, TheFileHoldsTheNewestStateAfterEveryKindOfChange) {
             FSaver.LookAtEverything();
         FSaver.Save(*state, FPath);
         EXPECT_EQ(Saved(), Text(*state)) << c.Name;
+    }
+    EXPECT_TRUE(FFailures.empty());
+}
+
+// The texts go to the write in blocks: changes at the start, inside and at the end of runs of devices
+// and log lines several blocks long each reach the file.
+TEST_F(SessionSaverTest, ChangesAnywhereInLongRunsAreSaved) {
+    auto state = WorkedExampleState();
+    TDeviceList& list = state->DeviceList();
+    const auto add = [&list](int number) {
+        char address[32];
+        std::snprintf(address, sizeof address, "(00:00:00:00:%02X:%02X)", number / 256, number % 256);
+        list.AddDevice(address).Name = "Device " + std::to_string(number);
+    };
+    {
+        const TDeviceListLock guard(list);
+        for (int i = 0; i < 700; ++i) {
+            add(i);
+            state->Log.push_back("12/07/05 at 09:13:20: line " + std::to_string(i));
+        }
+    }
+    const std::pair<const char*, std::function<void()>> cases[] = {
+        {"device inside the second block seen again",
+         [&] {
+             list.GetDevice(300).LastSeen += 10;
+             list.DeviceChanged(list.GetDevice(300));
+         }},
+        {"device in the first block deleted", [&] { list.Delete(5); }},
+        {"device added", [&] { add(700); }},
+        {"log line added", [&] { state->Log.insert(state->Log.begin(), "12/07/05 at 09:20:00: newest"); }},
+        {"line inside the log replaced", [&] { state->Log[400] = "12/07/05 at 09:13:20: replaced line"; }},
+        {"oldest 300 log lines dropped", [&] { state->Log.resize(state->Log.size() - 300); }},
+        {"log grows past its old end",
+         [&] { state->Log.resize(state->Log.size() + 500, "12/07/05 at 09:13:20: again"); }},
+        {"every device deleted", [&] { list.Clear(); }},
+    };
+    FSaver.Save(*state, FPath);
+    for (const auto& [name, change] : cases) {
+        {
+            const TDeviceListLock guard(list);
+            change();
+        }
+        FSaver.Save(*state, FPath);
+        EXPECT_EQ(Saved(), Text(*state)) << name;
     }
     EXPECT_TRUE(FFailures.empty());
 }
