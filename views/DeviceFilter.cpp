@@ -59,7 +59,10 @@ std::string AgeBucketText(std::int32_t time) {
 }
 
 TDeviceFilter::TDeviceFilter(std::int32_t kind, std::string value, bool hideInactive)
-    : FKind(kind), FValue(std::move(value)), FHideInactive(hideInactive), FBuckets(Now()) {}
+    : TDeviceFilter(kind, std::move(value), hideInactive, Now()) {}
+
+TDeviceFilter::TDeviceFilter(std::int32_t kind, std::string value, bool hideInactive, std::int32_t now)
+    : FNow(now), FKind(kind), FValue(std::move(value)), FHideInactive(hideInactive), FBuckets(now) {}
 
 bool TDeviceFilter::Admits(TBTDevice& device) const {
     if (!HidingAdmits(device))

@@ -39,17 +39,24 @@ private:
 // The age text of TIME at the current clock.
 std::string AgeBucketText(std::int32_t time);
 
-// The device test for one rebuild: the hiding option first, then the active filter. The caller holds
-// the device list's lock while testing.
+// The device test for one rebuild: the hiding option first, then the active filter, both at one
+// moment, the clock's when the filter is made or the given one. The caller holds the device list's
+// lock while testing.
 class TDeviceFilter {
 public:
     TDeviceFilter(std::int32_t kind, std::string value, bool hideInactive);
+    TDeviceFilter(std::int32_t kind, std::string value, bool hideInactive, std::int32_t now);
 
-    // Whether the hiding option lets DEVICE through (the active filter plays no part).
-    bool HidingAdmits(const TBTDevice& device) const { return !FHideInactive || device.IsActive(); }
+    // Whether the hiding option lets DEVICE through (the active filter plays no part): whether the
+    // device is active at the filter's moment, as IsActive tells at the clock's.
+    bool HidingAdmits(const TBTDevice& device) const {
+        return !FHideInactive ||
+               (device.LastSeen != 0 && FNow <= static_cast<std::int64_t>(device.LastSeen) + ActiveSeconds);
+    }
     bool Admits(TBTDevice& device) const;
 
 private:
+    std::int64_t FNow;
     std::int32_t FKind;
     std::string FValue;
     bool FHideInactive;

@@ -81,38 +81,58 @@ void TFilterGroupIndex::Leave(std::size_t category, std::uint64_t ordinal, TEntr
     FChanged[category] = true;
 }
 
-void TFilterGroupIndex::Forget(std::uint64_t ordinal) {
-    const auto found = FEntries.find(ordinal);
-    if (found == FEntries.end())
-        return;
-    TEntry& entry = found->second;
+std::vector<TFilterGroupIndex::TEntry>::iterator TFilterGroupIndex::Place(std::uint64_t ordinal) {
+    return std::lower_bound(FEntries.begin(), FEntries.end(), ordinal,
+                            [](const TEntry& entry, std::uint64_t value) { return entry.Ordinal < value; });
+}
+
+void TFilterGroupIndex::Drop(TEntry& entry) {
     if (entry.Counted)
         for (std::size_t category = 0; category < FCategories.size(); ++category)
-            Leave(category, ordinal, entry);
-    FByTime.erase({entry.LastSeen, ordinal});
+            Leave(category, entry.Ordinal, entry);
+    FByTime.erase({entry.LastSeen, entry.Ordinal});
+}
+
+void TFilterGroupIndex::Forget(std::uint64_t ordinal) {
+    const auto found = Place(ordinal);
+    if (found == FEntries.end() || found->Ordinal != ordinal)
+        return;
+    Drop(*found);
     FEntries.erase(found);
 }
 
-void TFilterGroupIndex::Look(TBTDevice& device) {
+void TFilterGroupIndex::LookAt(TBTDevice& device) {
+    auto place = Place(device.Ordinal());
+    const bool fresh = place == FEntries.end() || place->Ordinal != device.Ordinal();
+    if (fresh) {
+        place = FEntries.emplace(place);
+        place->Ordinal = device.Ordinal();
+    }
+    Look(device, *place, fresh);
+}
+
+void TFilterGroupIndex::Look(TBTDevice& device, TEntry& entry, bool fresh) {
     const std::uint64_t ordinal = device.Ordinal();
-    auto [place, fresh] = FEntries.try_emplace(ordinal);
-    TEntry& entry = place->second;
     entry.Visit = FVisit;
     const std::int64_t now = FBoundaries[5] + ActiveSeconds;
     // The activity test of IsActive, at the moment the boundaries were taken.
     const bool counted =
         !FHideInactive || (device.LastSeen != 0 && now <= std::int64_t{device.LastSeen} + ActiveSeconds);
-    const std::string lastSeen = FBuckets->Text(device.LastSeen);
-    const std::string& type = ClassText(device);
+    // The age text, the type and the services follow from what they were made of, which is compared
+    // instead of the texts.
+    const char* const lastSeen = FBuckets->Text(device.LastSeen);
+    const std::int64_t classPair =
+        static_cast<std::int64_t>(device.MajorClass()) * 65536 + device.MinorClass();
     const std::vector<std::string>& services = device.AdvertisedServices();
+    const TRecordsState records{device.RawSDPRecords.Generation(), device.RawSDPRecords.size()};
     const auto single = [](const std::vector<std::string>& keys, const std::string& key) {
         return keys.size() == 1 && keys.front() == key;
     };
     const std::array<bool, FilterCategories.size()> same{
-        single(entry.Keys[LastSeenCategory], lastSeen),
+        !fresh && entry.LastSeenText == lastSeen,
         single(entry.Keys[LocationCategory], device.Location),
-        single(entry.Keys[TypeCategory], type),
-        entry.Keys[ServicesCategory] == services,
+        !fresh && entry.ClassPair == classPair,
+        !fresh && entry.Records == records,
     };
     if (fresh || entry.LastSeen != device.LastSeen) {
         FByTime.erase({entry.LastSeen, ordinal});
@@ -128,15 +148,18 @@ void TFilterGroupIndex::Look(TBTDevice& device) {
             switch (category) {
             case LastSeenCategory:
                 entry.Keys[category] = {lastSeen};
+                entry.LastSeenText = lastSeen;
                 break;
             case LocationCategory:
                 entry.Keys[category] = {device.Location};
                 break;
             case TypeCategory:
-                entry.Keys[category] = {type};
+                entry.Keys[category] = {ClassText(device)};
+                entry.ClassPair = classPair;
                 break;
             default:
                 entry.Keys[category] = services;
+                entry.Records = records;
             }
         }
         if (counted)
@@ -147,14 +170,33 @@ void TFilterGroupIndex::Look(TBTDevice& device) {
 
 void TFilterGroupIndex::LookAtEverything(TDeviceList& list) {
     ++FVisit;
-    for (int i = 0; i < list.Count(); ++i)
-        Look(list.GetDevice(i));
-    std::vector<std::uint64_t> gone;
-    for (const auto& [ordinal, entry] : FEntries)
+    // The list and the entries are both in the order of ordinals, so they are walked side by side.
+    // A device added since has a greater ordinal than every entry, and its new entry is appended.
+    std::vector<TEntry> added;
+    std::size_t next = 0;
+    for (int i = 0; i < list.Count(); ++i) {
+        TBTDevice& device = list.GetDevice(i);
+        while (next < FEntries.size() && FEntries[next].Ordinal < device.Ordinal())
+            ++next;
+        if (next < FEntries.size() && FEntries[next].Ordinal == device.Ordinal()) {
+            Look(device, FEntries[next++], false);
+        } else {
+            added.emplace_back().Ordinal = device.Ordinal();
+            Look(device, added.back(), true);
+        }
+    }
+    for (TEntry& entry : FEntries)
         if (entry.Visit != FVisit)
-            gone.push_back(ordinal);
-    for (const std::uint64_t ordinal : gone)
-        Forget(ordinal);
+            Drop(entry);
+    std::erase_if(FEntries, [this](const TEntry& entry) { return entry.Visit != FVisit; });
+    const auto middle = static_cast<std::ptrdiff_t>(FEntries.size());
+    FEntries.insert(FEntries.end(), std::make_move_iterator(added.begin()),
+                    std::make_move_iterator(added.end()));
+    // Only a list whose ordinals were not given in order of addition needs this.
+    if (middle > 0 && !added.empty() &&
+        FEntries[static_cast<std::size_t>(middle) - 1].Ordinal > added.front().Ordinal)
+        std::inplace_merge(FEntries.begin(), FEntries.begin() + middle, FEntries.end(),
+                           [](const TEntry& a, const TEntry& b) { return a.Ordinal < b.Ordinal; });
 }
 
 void TFilterGroupIndex::LookAtTimes(TDeviceList& list, const std::array<std::int64_t, 6>& before) {
@@ -175,7 +217,7 @@ void TFilterGroupIndex::LookAtTimes(TDeviceList& list, const std::array<std::int
     concerned.erase(std::unique(concerned.begin(), concerned.end()), concerned.end());
     for (const std::uint64_t ordinal : concerned)
         if (TBTDevice* device = list.DeviceByOrdinal(ordinal))
-            Look(*device);
+            LookAt(*device);
 }
 
 void TFilterGroupIndex::Emit(std::size_t category) {
@@ -185,7 +227,7 @@ void TFilterGroupIndex::Emit(std::size_t category) {
     nodes.reserve(groups.Order.size());
     for (const auto& [first, id] : groups.Order) {
         // The group shows the form of its first member, the key met first in the device list.
-        const std::string& key = FEntries.at(first.first).Keys[category][first.second];
+        const std::string& key = Place(first.first)->Keys[category][first.second];
         nodes.push_back({false, key.empty() ? std::string("None") : key, FilterCategories[category].Kind, key,
                          static_cast<std::int32_t>(groups.Groups[id].Members.size())});
     }
@@ -195,6 +237,7 @@ const TFilterGroupIndex::TGroups& TFilterGroupIndex::Update(TDeviceList& list, b
                                                             bool everything) {
     FChanged.fill(false);
     const std::int32_t now = Now();
+    FMoment = now;
     const std::array<std::int64_t, 6> before = FBoundaries;
     FBuckets.emplace(now);
     const auto ages = FBuckets->Boundaries();
@@ -216,7 +259,7 @@ const TFilterGroupIndex::TGroups& TFilterGroupIndex::Update(TDeviceList& list, b
         named.erase(std::unique(named.begin(), named.end()), named.end());
         for (const std::uint64_t ordinal : named) {
             if (TBTDevice* device = list.DeviceByOrdinal(ordinal))
-                Look(*device);
+                LookAt(*device);
             else
                 Forget(ordinal);
         }
@@ -226,6 +269,23 @@ const TFilterGroupIndex::TGroups& TFilterGroupIndex::Update(TDeviceList& list, b
         if (FChanged[category])
             Emit(category);
     return FGroups;
+}
+
+std::vector<std::uint64_t> TFilterGroupIndex::Members(std::int32_t kind, const std::string& value) const {
+    std::vector<std::uint64_t> ordinals;
+    for (std::size_t category = 0; category < FCategories.size(); ++category) {
+        if (FilterCategories[category].Kind != kind)
+            continue;
+        const TCategory& groups = FCategories[category];
+        const auto id = groups.Ids.find(value);
+        if (id == groups.Ids.end())
+            continue;
+        // A device with the key more than once is a member once for each.
+        for (const TMember& member : groups.Groups[id->second].Members)
+            if (ordinals.empty() || ordinals.back() != member.first)
+                ordinals.push_back(member.first);
+    }
+    return ordinals;
 }
 
 } // namespace orvelle

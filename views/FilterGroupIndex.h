@@ -32,6 +32,13 @@ public:
     // The categories whose groups (texts, counts or order) the last Update changed.
     const std::array<bool, FilterCategories.size()>& Changed() const { return FChanged; }
 
+    // The clock's time at the last Update, at which it took the age texts and the hiding option.
+    std::int32_t Moment() const { return FMoment; }
+    // The ordinals, ascending, of the devices counted by the last Update in the group of KIND (a filter
+    // kind of a category) whose key is VALUE without regard to letter case: every device that a
+    // TDeviceFilter of KIND and VALUE made at Moment() admits, if the list has not changed since.
+    std::vector<std::uint64_t> Members(std::int32_t kind, const std::string& value) const;
+
 private:
     // A group member: a device's ordinal and the index of the key among the device's keys of the
     // category; the groups come in the order of their smallest member.
@@ -57,17 +64,33 @@ private:
         std::map<TMember, std::size_t> Order;
     };
 
+    // The generation and number of a device's service records: the same pair means the same records.
+    using TRecordsState = std::pair<std::uint64_t, std::size_t>;
+
     // What the index knows of one device: its keys per category (whether it is counted or not), the
-    // groups it is counted in, and the time it is filed under.
+    // groups it is counted in, the time it is filed under, and what the keys of the age, type and
+    // services were made of.
     struct TEntry {
+        std::uint64_t Ordinal = 0;
         bool Counted = false;
         std::int32_t LastSeen = 0;
+        // One of the texts of TAgeBuckets.
+        const char* LastSeenText = nullptr;
+        std::int64_t ClassPair = 0;
+        TRecordsState Records;
         std::array<std::vector<std::string>, FilterCategories.size()> Keys;
         std::array<std::vector<std::size_t>, FilterCategories.size()> Ids;
         std::uint64_t Visit = 0;
     };
 
-    void Look(TBTDevice& device);
+    // The first entry whose ordinal is not less than ORDINAL.
+    std::vector<TEntry>::iterator Place(std::uint64_t ordinal);
+    // Looks at DEVICE, making its entry if it has none.
+    void LookAt(TBTDevice& device);
+    // Brings ENTRY, the entry of DEVICE (FRESH: just made), up to the device's fields.
+    void Look(TBTDevice& device, TEntry& entry, bool fresh);
+    // Takes ENTRY out of its groups and of FByTime.
+    void Drop(TEntry& entry);
     void Forget(std::uint64_t ordinal);
     void Join(std::size_t category, std::uint64_t ordinal, TEntry& entry);
     void Leave(std::size_t category, std::uint64_t ordinal, TEntry& entry);
@@ -78,13 +101,15 @@ private:
     const std::string& ClassText(const TBTDevice& device);
 
     bool FStarted = false;
+    std::int32_t FMoment = 0;
     bool FHideInactive = false;
     std::uint64_t FStamp = 0;
     std::uint64_t FVisit = 0;
     // The age texts' boundaries (TAgeBuckets::Boundaries) and the first time still active.
     std::array<std::int64_t, 6> FBoundaries{};
     std::optional<TAgeBuckets> FBuckets;
-    std::unordered_map<std::uint64_t, TEntry> FEntries;
+    // In the order of ordinals.
+    std::vector<TEntry> FEntries;
     // (LastSeen, ordinal) of every device known, to find those that a move of the clock concerns.
     std::set<std::pair<std::int32_t, std::uint64_t>> FByTime;
     std::array<TCategory, FilterCategories.size()> FCategories;

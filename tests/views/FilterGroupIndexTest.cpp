@@ -7,8 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace orvelle::test {
@@ -28,6 +30,31 @@ std::vector<std::string> Texts(const TFilterGroupIndex::TGroups& groups) {
             texts.push_back(std::string(FilterCategories[category].Text) + ": " + node.Text + "|" +
                             node.Value + " (" + std::to_string(node.GroupCount) + ")");
     return texts;
+}
+
+// Every device that the filter of a shown group admits at the index's moment is among the group's
+// members, and a key of no group has none.
+void ExpectMembersHoldTheAdmitted(const TFilterGroupIndex& index, const TFilterGroupIndex::TGroups& groups,
+                                  TDeviceList& list, bool hideInactive, const std::string& name) {
+    TDeviceListLock lock(list);
+    for (std::size_t category = 0; category < groups.size(); ++category) {
+        const std::int32_t kind = FilterCategories[category].Kind;
+        std::vector<std::string> values{"no such group"};
+        for (const TFilterNodeData& node : groups[category])
+            values.push_back(node.Value);
+        for (const std::string& value : values) {
+            const TDeviceFilter filter(kind, value, hideInactive, index.Moment());
+            std::vector<std::uint64_t> admitted;
+            for (int i = 0; i < list.Count(); ++i)
+                if (filter.Admits(list.GetDevice(i)))
+                    admitted.push_back(list.GetDevice(i).Ordinal());
+            const std::vector<std::uint64_t> members = index.Members(kind, value);
+            EXPECT_TRUE(std::is_sorted(members.begin(), members.end()));
+            EXPECT_TRUE(std::includes(members.begin(), members.end(), admitted.begin(), admitted.end()))
+                << name << ", " << FilterCategories[category].Text << " " << value;
+        }
+        EXPECT_TRUE(index.Members(kind, "no such group").empty()) << name;
+    }
 }
 
 class FilterGroupIndexTest : public ::testing::Test {
@@ -130,8 +157,9 @@ TEST_F(FilterGroupIndexTest, AfterEachChangeTheGroupsEqualAFreshCount) {
         TFilterGroupIndex index;
         index.Update(FList, c.HideInactive);
         c.Apply(*this);
-        const auto incremental = Texts(index.Update(FList, c.HideInactive));
-        EXPECT_EQ(incremental, Texts(BuildGroups(FList, c.HideInactive))) << c.Name;
+        const auto& groups = index.Update(FList, c.HideInactive);
+        EXPECT_EQ(Texts(groups), Texts(BuildGroups(FList, c.HideInactive))) << c.Name;
+        ExpectMembersHoldTheAdmitted(index, groups, FList, c.HideInactive, c.Name);
     }
 }
 
@@ -145,13 +173,21 @@ TEST_F(FilterGroupIndexTest, ChangingTheHidingOptionRecountsEverything) {
 }
 
 TEST_F(FilterGroupIndexTest, AnUnreportedChangeIsFoundWhenEverythingIsLookedAt) {
-    TFilterGroupIndex index;
-    index.Update(FList, false);
-    {
-        TDeviceListLock lock(FList);
-        FList.GetDevice(1).Location = "Garage";
+    const std::pair<const char*, std::function<void(TBTDevice&)>> changes[] = {
+        {"location", [](TBTDevice& d) { d.Location = "Garage"; }},
+        {"class", [](TBTDevice& d) { d.SetMinorClass(1); }},
+        {"records replaced by as many others", [](TBTDevice& d) { d.RawSDPRecords = {Record("Fax")}; }},
+        {"last seen", [](TBTDevice& d) { d.LastSeen = TestNow - 40 * 86400; }},
+    };
+    for (const auto& [name, change] : changes) {
+        TFilterGroupIndex index;
+        index.Update(FList, false);
+        {
+            TDeviceListLock lock(FList);
+            change(FList.GetDevice(1));
+        }
+        EXPECT_EQ(Texts(index.Update(FList, false, true)), Texts(BuildGroups(FList, false))) << name;
     }
-    EXPECT_EQ(Texts(index.Update(FList, false, true)), Texts(BuildGroups(FList, false)));
 }
 
 TEST_F(FilterGroupIndexTest, AnUpdateWithoutChangesChangesNoCategory) {
