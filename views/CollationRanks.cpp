@@ -34,6 +34,9 @@ std::vector<std::int64_t> TCollationRanks::Ranks(const std::vector<std::string_v
     std::vector<const TKnown*> known;
     known.reserve(texts.size());
     std::vector<TKnown*> added;
+    // The ranks as they stand; they hold unless texts were added.
+    std::vector<std::int64_t> ranks;
+    ranks.reserve(texts.size());
     for (std::string_view text : texts) {
         auto found = FKnown.find(text);
         if (found == FKnown.end()) {
@@ -41,6 +44,7 @@ std::vector<std::int64_t> TCollationRanks::Ranks(const std::vector<std::string_v
             added.push_back(&found->second);
         }
         known.push_back(&found->second);
+        ranks.push_back(found->second.Rank);
     }
     if (!added.empty()) {
         const auto byKey = [](const TKnown* a, const TKnown* b) { return a->Key < b->Key; };
@@ -56,11 +60,9 @@ std::vector<std::int64_t> TCollationRanks::Ranks(const std::vector<std::string_v
                 ++rank;
             FSorted[i]->Rank = rank;
         }
+        for (std::size_t i = 0; i < known.size(); ++i)
+            ranks[i] = known[i]->Rank;
     }
-    std::vector<std::int64_t> ranks;
-    ranks.reserve(texts.size());
-    for (const TKnown* entry : known)
-        ranks.push_back(entry->Rank);
     return ranks;
 }
 
