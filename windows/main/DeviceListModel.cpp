@@ -7,8 +7,10 @@
 
 #include <algorithm>
 #include <array>
+#include <limits>
 #include <numeric>
 #include <string_view>
+#include <utility>
 
 namespace orvelle {
 
@@ -40,6 +42,29 @@ QString CellText(const TDeviceCell& cell, const QString& separator) {
         if (!line.isEmpty())
             lines.append(line);
     return lines.join(separator);
+}
+
+// Sorts VALUES by their upper 32 bits and keeps the order of values whose upper halves are equal: a
+// least-significant-digit radix sort in two passes of 16 bits, a pass skipped where all digits agree.
+void SortByUpperHalf(std::vector<std::uint64_t>& values) {
+    std::vector<std::uint64_t> sorted(values.size());
+    std::vector<std::size_t> starts(65536);
+    for (const int shift : {32, 48}) {
+        const auto digit = [shift](std::uint64_t value) {
+            return static_cast<std::size_t>(value >> shift & 0xFFFF);
+        };
+        std::fill(starts.begin(), starts.end(), 0);
+        for (const std::uint64_t value : values)
+            ++starts[digit(value)];
+        if (values.empty() || starts[digit(values.front())] == values.size())
+            continue;
+        std::size_t start = 0;
+        for (std::size_t& count : starts)
+            start += std::exchange(count, start);
+        for (const std::uint64_t value : values)
+            sorted[starts[digit(value)]++] = value;
+        values.swap(sorted);
+    }
 }
 
 } // namespace
@@ -99,7 +124,7 @@ std::vector<std::size_t> TDeviceListModel::SortedOrder(const std::vector<TRow>& 
     std::vector<std::int64_t> keys(rows.size());
     if (FSortColumn < 0) {
         for (std::size_t i = 0; i < rows.size(); ++i)
-            keys[i] = rows[i].Position;
+            keys[i] = static_cast<std::int64_t>(rows[i].Position);
     } else if (IsTextColumn(FSortColumn)) {
         std::vector<std::string_view> texts;
         texts.reserve(rows.size());
@@ -110,31 +135,70 @@ std::vector<std::size_t> TDeviceListModel::SortedOrder(const std::vector<TRow>& 
         for (std::size_t i = 0; i < rows.size(); ++i)
             keys[i] = devices[i] ? NumberKey(*devices[i], FSortColumn) : 0;
     }
-    std::vector<std::size_t> order(rows.size());
-    std::iota(order.begin(), order.end(), std::size_t{0});
-    // Ties keep the list's order in both directions.
-    const bool ascending = FSortColumn < 0 || FSortDirection == Qt::AscendingOrder;
-    std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-        if (keys[a] != keys[b])
-            return ascending ? keys[a] < keys[b] : keys[a] > keys[b];
+    // Ties keep the list's order in both directions: the rows in the list's order are sorted by key
+    // with a stable sort. The keys are ranks or 32-bit values, whose negations cannot overflow: a
+    // descending order is the ascending order of the negated keys.
+    std::vector<std::size_t> listOrder(rows.size());
+    std::iota(listOrder.begin(), listOrder.end(), std::size_t{0});
+    const auto byPosition = [&rows](std::size_t a, std::size_t b) {
         return rows[a].Position < rows[b].Position;
-    });
+    };
+    if (!std::is_sorted(listOrder.begin(), listOrder.end(), byPosition))
+        std::sort(listOrder.begin(), listOrder.end(), byPosition);
+    const bool ascending = FSortColumn < 0 || FSortDirection == Qt::AscendingOrder;
+    for (std::int64_t& key : keys)
+        key = ascending ? key : -key;
+    const auto [low, high] = std::minmax_element(keys.begin(), keys.end());
+    std::vector<std::size_t> order(rows.size());
+    if (keys.empty() ||
+        static_cast<std::uint64_t>(*high - *low) > std::numeric_limits<std::uint32_t>::max()) {
+        order = listOrder;
+        std::stable_sort(order.begin(), order.end(),
+                         [&keys](std::size_t a, std::size_t b) { return keys[a] < keys[b]; });
+        return order;
+    }
+    // Each row as one number: its key above, its place in the list's order below.
+    std::vector<std::uint64_t> numbers(rows.size());
+    for (std::size_t place = 0; place < rows.size(); ++place)
+        numbers[place] = static_cast<std::uint64_t>(keys[listOrder[place]] - *low) << 32 | place;
+    SortByUpperHalf(numbers);
+    for (std::size_t i = 0; i < numbers.size(); ++i)
+        order[i] = listOrder[numbers[i] & std::numeric_limits<std::uint32_t>::max()];
     return order;
 }
 
-void TDeviceListModel::BuildRows(const TDeviceFilter& filter) {
-    std::vector<TRow> rows;
-    std::string addresses;
+void TDeviceListModel::BuildRows(const TDeviceFilter& filter, const std::vector<std::uint64_t>* ordinals) {
+    // The rows are built in the buffers of the rows before the last, whose memory is in use already.
+    std::vector<TRow>& rows = FNextRows;
+    std::string& addresses = FNextAddresses;
+    rows.clear();
+    addresses.clear();
     {
         TDeviceListLock lock(FList);
+        // The records, for the sort alone.
         std::vector<const TBTDevice*> devices;
-        for (int i = 0; i < FList.Count(); ++i) {
-            TBTDevice& device = FList.GetDevice(i);
+        const auto test = [&](TBTDevice& device) {
             if (filter.Admits(device)) {
-                devices.push_back(&device);
+                if (FSortColumn >= 0)
+                    devices.push_back(&device);
                 rows.push_back({static_cast<std::uint32_t>(addresses.size()),
-                                static_cast<std::uint32_t>(device.Address.size()), i});
+                                static_cast<std::uint32_t>(device.Address.size()), device.Ordinal()});
                 addresses += device.Address;
+            }
+        };
+        if (ordinals != nullptr) {
+            for (const std::uint64_t ordinal : *ordinals)
+                if (TBTDevice* device = FList.DeviceByOrdinal(ordinal))
+                    test(*device);
+        } else {
+            // The records and their addresses lie apart in memory: asking for them some records ahead
+            // overlaps the waits for them.
+            for (int i = 0; i < FList.Count(); ++i) {
+                if (i + 16 < FList.Count())
+                    __builtin_prefetch(&FList.GetDevice(i + 16));
+                if (i + 8 < FList.Count())
+                    __builtin_prefetch(FList.GetDevice(i + 8).Address.data());
+                test(FList.GetDevice(i));
             }
         }
         if (FSortColumn >= 0) {
@@ -147,9 +211,16 @@ void TDeviceListModel::BuildRows(const TDeviceFilter& filter) {
         }
     }
     beginResetModel();
-    FRows = std::move(rows);
-    FAddresses = std::move(addresses);
+    FRows.swap(rows);
+    FAddresses.swap(addresses);
     endResetModel();
+}
+
+int TDeviceListModel::RowOf(std::string_view address) const {
+    for (int row = 0; row < rowCount(); ++row)
+        if (AddressView(row) == address)
+            return row;
+    return -1;
 }
 
 void TDeviceListModel::SetSortState(int column, Qt::SortOrder direction) {

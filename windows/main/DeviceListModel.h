@@ -38,8 +38,9 @@ public:
 
     // Replaces all rows, in one reset, with the devices that FILTER admits, in the device list's
     // order or sorted by the sort column (ties keep the list's order). Holds the device list's lock
-    // for the whole build.
-    void BuildRows(const TDeviceFilter& filter);
+    // for the whole build. With ORDINALS (ascending), only the devices they name are tested: the
+    // caller knows that FILTER admits no other.
+    void BuildRows(const TDeviceFilter& filter, const std::vector<std::uint64_t>* ordinals = nullptr);
 
     // Sets the order of the next BuildRows without reordering the present rows.
     void SetSortState(int column, Qt::SortOrder direction);
@@ -47,6 +48,10 @@ public:
     Qt::SortOrder SortDirection() const { return FSortDirection; }
 
     std::string Address(int row) const { return std::string(AddressView(row)); }
+    // The ordinal of the row's device when the rows were built.
+    std::uint64_t Ordinal(int row) const { return FRows[static_cast<std::size_t>(row)].Position; }
+    // The first row whose address is ADDRESS, or -1 for none.
+    int RowOf(std::string_view address) const;
 
 private:
     // A row's address lies in the rows' one text (FAddresses), so that building rows allocates
@@ -54,8 +59,8 @@ private:
     struct TRow {
         std::uint32_t AddressStart = 0;
         std::uint32_t AddressLength = 0;
-        // The device's index in the device list when the rows were built: the unsorted order.
-        int Position = 0;
+        // The device's ordinal, its place in the device list's order: the unsorted order.
+        std::uint64_t Position = 0;
     };
 
     std::string_view AddressView(int row) const {
@@ -71,6 +76,9 @@ private:
     TDeviceList& FList;
     std::vector<TRow> FRows;
     std::string FAddresses;
+    // The rows and addresses before the last, kept for their memory: the next build fills them.
+    std::vector<TRow> FNextRows;
+    std::string FNextAddresses;
     // The collation keys of the names and locations sorted so far.
     mutable TCollationRanks FCollation;
     int FSortColumn = -1;

@@ -9,6 +9,7 @@
 #include <QMouseEvent>
 #include <QScrollBar>
 
+#include <algorithm>
 #include <array>
 
 namespace orvelle {
@@ -57,26 +58,35 @@ TDeviceTreeView::TDeviceTreeView(TDeviceList& list, QWidget* parent) : QTreeView
         header()->resizeSection(column, ColumnWidths[static_cast<std::size_t>(column)]);
 }
 
-void TDeviceTreeView::BuildDeviceList(const TDeviceFilter& filter) {
+void TDeviceTreeView::BuildDeviceList(const TDeviceFilter& filter,
+                                      const std::vector<std::uint64_t>* ordinals) {
     const std::string remembered = HasSelection() ? SelectedAddress() : std::string("00");
     const int verticalOffset = verticalScrollBar()->value();
     const int horizontalOffset = horizontalScrollBar()->value();
 
     {
         TUpdatesSuspended updates(viewport());
-        FModel.BuildRows(filter);
+        FModel.BuildRows(filter, ordinals);
     }
 
-    for (int row = 0; row < FModel.rowCount(); ++row) {
-        if (FModel.Address(row) == remembered) {
-            const QModelIndex index = FModel.index(row, 0);
-            selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect |
-                                                         QItemSelectionModel::Rows);
-            break;
-        }
-    }
+    if (const int row = FModel.RowOf(remembered); row >= 0)
+        selectionModel()->setCurrentIndex(FModel.index(row, 0),
+                                          QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     verticalScrollBar()->setValue(verticalOffset);
     horizontalScrollBar()->setValue(horizontalOffset);
+}
+
+void TDeviceTreeView::RepaintDevices(const std::vector<std::uint64_t>& ordinals) {
+    const QModelIndex top = indexAt(QPoint(0, 0));
+    if (ordinals.empty() || !top.isValid())
+        return;
+    for (int row = top.row(); row < FModel.rowCount(); ++row) {
+        const QRect cell = visualRect(FModel.index(row, 0));
+        if (cell.top() >= viewport()->height())
+            break;
+        if (std::binary_search(ordinals.begin(), ordinals.end(), FModel.Ordinal(row)))
+            viewport()->update(QRect(0, cell.top(), viewport()->width(), cell.height()));
+    }
 }
 
 void TDeviceTreeView::DeviceTreeHeaderClick(int column) {

@@ -6,8 +6,10 @@
 
 #include <QTreeView>
 
+#include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace orvelle {
 
@@ -15,9 +17,13 @@ class TDeviceTreeView : public QTreeView {
 public:
     TDeviceTreeView(TDeviceList& list, QWidget* parent);
 
-    // Rebuilds all rows from the devices that FILTER admits (TDeviceListModel::BuildRows); keeps the
-    // selected device selected when it is still shown, and the scroll position.
-    void BuildDeviceList(const TDeviceFilter& filter);
+    // Rebuilds all rows from the devices that FILTER admits (TDeviceListModel::BuildRows, which tests
+    // only those ORDINALS names when given); keeps the selected device selected when it is still
+    // shown, and the scroll position.
+    void BuildDeviceList(const TDeviceFilter& filter, const std::vector<std::uint64_t>* ordinals = nullptr);
+
+    // Repaints the shown rows of the devices whose ordinals ORDINALS (ascending) holds.
+    void RepaintDevices(const std::vector<std::uint64_t>& ordinals);
 
     // Changes the sort state for a click on COLUMN: ascending, then descending, then unsorted. The
     // caller rebuilds the list afterwards.
