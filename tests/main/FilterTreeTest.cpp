@@ -8,6 +8,7 @@
 #include <QFont>
 
 #include <algorithm>
+#include <functional>
 
 namespace orvelle::test {
 namespace {
@@ -110,6 +111,65 @@ TEST_F(FilterTreeTest, VanishedGroupLeavesNoSelectionAndKeepsTheFilter) {
     EXPECT_EQ(form.FilterKind(), fkLastSeen);
     EXPECT_EQ(form.FilterValue(), "Now");
     EXPECT_TRUE(ListedAddresses().empty());
+}
+
+// A rebuild request tests only the devices of the active filter's group: after each change that a
+// writer reports, it lists what a full build lists. No node is selected, as after the first showing
+// or when the selected group vanished, since selecting a node applies its filter with a full build.
+TEST_F(FilterTreeTest, RebuildRequestListsWhatAFullBuildLists) {
+    TMainForm& form = NewForm();
+    AddDevice("A", "(00:00:00:00:00:01)", TestNow, "Lab");
+    AddDevice("B", "(00:00:00:00:00:02)", TestNow - 200, "lab");
+    AddDevice("C", "(00:00:00:00:00:03)", TestNow - 7200, "Lab");
+    form.BuildFilterTree();
+    const auto change = [](int index, const std::function<void(TBTDevice&)>& apply) {
+        TDeviceListLock lock(Session->DeviceList());
+        apply(Session->DeviceList().GetDevice(index));
+        Session->DeviceList().DeviceChanged(Session->DeviceList().GetDevice(index));
+    };
+    struct TCase {
+        const char* Name;
+        std::function<void()> Change;
+        std::vector<std::string> Listed;
+    };
+    const TCase cases[] = {
+        {"device added to the group",
+         [] { AddDevice("D", "(00:00:00:00:00:04)", TestNow, "Hall"); },
+         {"(00:00:00:00:00:01)", "(00:00:00:00:00:02)", "(00:00:00:00:00:04)"}},
+        {"clock on, one device grows older",
+         [this] { FNow.Set(TestNow + 150); },
+         {"(00:00:00:00:00:01)", "(00:00:00:00:00:04)"}},
+        {"device seen again",
+         [&] { change(2, [](TBTDevice& d) { d.LastSeen = TestNow + 150; }); },
+         {"(00:00:00:00:00:01)", "(00:00:00:00:00:03)", "(00:00:00:00:00:04)"}},
+        {"device deleted",
+         [] {
+             TDeviceListLock lock(Session->DeviceList());
+             Session->DeviceList().Delete(0);
+         },
+         {"(00:00:00:00:00:03)", "(00:00:00:00:00:04)"}},
+        // The group "Hall" becomes "hall": the selection goes, the filter stays and admits no other form.
+        {"selected location takes another letter case",
+         [&] {
+             SelectFilter(QStringLiteral("Hall (1)"));
+             change(2, [](TBTDevice& d) { d.Location = "hall"; });
+         },
+         {}},
+        {"device moved to the filter's location",
+         [&] { change(1, [](TBTDevice& d) { d.Location = "Hall"; }); },
+         {"(00:00:00:00:00:03)"}},
+    };
+    ASSERT_EQ(form.FilterKind(), fkLastSeen);
+    for (const TCase& c : cases) {
+        c.Change();
+        form.DeviceListChanged();
+        Pump();
+        EXPECT_TRUE(SelectedFilter().isEmpty()) << c.Name;
+        const std::vector<std::string> rebuilt = ListedAddresses();
+        EXPECT_EQ(rebuilt, c.Listed) << c.Name;
+        form.BuildDeviceList();
+        EXPECT_EQ(rebuilt, ListedAddresses()) << c.Name;
+    }
 }
 
 TEST_F(FilterTreeTest, HideInactiveLeavesInactiveDevicesOutOfListAndCountsAndIsSaved) {

@@ -150,7 +150,6 @@ void TDeviceTreeDelegate::DeviceTreeDrawNode(QPainter* painter, const QStyleOpti
         painter->setFont(font);
         painter->drawText(QRect(left, top, content.right() - left + 1, h),
                           Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, text);
-        return QFontMetrics(font).horizontalAdvance(text);
     };
 
     int textLeft = x;
@@ -158,9 +157,11 @@ void TDeviceTreeDelegate::DeviceTreeDrawNode(QPainter* painter, const QStyleOpti
         DeviceImages()[cell.Picture].paint(painter, QRect(x, y, ImageSize, ImageSize));
         textLeft = x + ImageSize + 4;
     }
-    const int width = write(textLeft, y, cell.Line1, cell.Line1Bold);
+    write(textLeft, y, cell.Line1, cell.Line1Bold);
+    // Measuring a text costs about as much as writing it, so only the text that the count follows is
+    // measured.
     if (!cell.Count.isEmpty())
-        write(textLeft + width + 8, y, cell.Count, false);
+        write(textLeft + QFontMetrics(font).horizontalAdvance(cell.Line1) + 8, y, cell.Count, false);
     write(textLeft, y + h, cell.Line2, false);
 }
 

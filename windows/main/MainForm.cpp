@@ -31,6 +31,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <vector>
 
 namespace orvelle {
 
@@ -285,14 +286,37 @@ void TMainForm::FormResize() {
 void TMainForm::UMListChanged(int wParam) {
     ORVELLE_TRACE_ENTER("TMainForm::UMListChanged");
     if (wParam == lcRefresh) {
-        FDeviceTree->viewport()->update();
+        RepaintDeviceList();
         UpdateFilterTree(FUnreportedChanges.exchange(false));
     } else if (wParam == lcRebuild) {
         FSaver->Save(*Session, SessionFileName());
-        BuildDeviceList();
+        RebuildDeviceList();
         UpdateFilterTree(FUnreportedChanges.exchange(false));
     }
     ORVELLE_TRACE_EXIT("TMainForm::UMListChanged");
+}
+
+void TMainForm::RepaintDeviceList() {
+    // A row looks different only when its record changed, or when its device turned inactive, which
+    // comes with the clock's seconds: within one second, only the rows of the records that the list's
+    // journal names are repainted.
+    std::vector<std::uint64_t> changed;
+    bool journal = false;
+    {
+        TDeviceList& list = Session->DeviceList();
+        const TDeviceListLock lock(list);
+        journal = list.ChangedSince(FRepaintStamp,
+                                    [&changed](std::uint64_t ordinal) { changed.push_back(ordinal); });
+        FRepaintStamp = list.Stamp();
+    }
+    const std::int32_t now = Now();
+    if (!journal || FUnreportedChanges || now != FRepaintedAll) {
+        FRepaintedAll = now;
+        FDeviceTree->viewport()->update();
+        return;
+    }
+    std::sort(changed.begin(), changed.end());
+    FDeviceTree->RepaintDevices(changed);
 }
 
 void TMainForm::DeviceListChanged() {

@@ -125,6 +125,11 @@ private:
     void PostListChanged(int wParam);
     // Rebuilds the filter tree from the groups kept by difference; EVERYTHING looks at every record.
     void UpdateFilterTree(bool everything);
+    // The repaint of the device list for a refresh request.
+    void RepaintDeviceList();
+    // BuildDeviceList for a rebuild request, whose changes the list's journal names: the kept groups
+    // are brought up to date first, so that with a group's filter active only its devices are tested.
+    void RebuildDeviceList();
 
     void FilterTreeChange();
     // Selects the first node in display order whose text is TEXT, which applies its filter even when
@@ -165,6 +170,10 @@ private:
     TFilterGroupIndex::TGroups FShownGroups;
     // Set by DeviceDataChanged: the next refresh looks at every record.
     std::atomic<bool> FUnreportedChanges = false;
+    // The device list's journal stamp at the last repaint for a refresh, and the clock's time at the
+    // last such repaint of every row.
+    std::uint64_t FRepaintStamp = 0;
+    std::int32_t FRepaintedAll = 0;
     bool FShown = false;
     // The frame geometry of the last run, when RestoreViewSettings found one.
     QRect FStoredFrame;

@@ -86,6 +86,20 @@ void TMainForm::BuildDeviceList() {
     FDeviceTree->BuildDeviceList(TDeviceFilter(FFilterKind, FFilterValue, Session->HideInactive));
 }
 
+void TMainForm::RebuildDeviceList() {
+    if (FFilterKind == fkNone) {
+        BuildDeviceList();
+        return;
+    }
+    // The groups and the rows describe one state of the list, at one moment of the clock.
+    TDeviceList& list = Session->DeviceList();
+    const TDeviceListLock lock(list);
+    FFilterGroups.Update(list, Session->HideInactive, FUnreportedChanges.exchange(false));
+    const std::vector<std::uint64_t> members = FFilterGroups.Members(FFilterKind, FFilterValue);
+    FDeviceTree->BuildDeviceList(
+        TDeviceFilter(FFilterKind, FFilterValue, Session->HideInactive, FFilterGroups.Moment()), &members);
+}
+
 void TMainForm::BuildFilterTree() {
     UpdateFilterTree(true);
 }
@@ -107,18 +121,19 @@ void TMainForm::UpdateFilterTree(bool everything) {
             FFilterModel->appendRow(NewFilterNode({true, category.Text, fkNone, std::string(), 0}));
         FFilterTree->expandAll();
     }
-    bool changed = false;
+    bool rowsChanged = false;
     for (std::size_t category = 0; category < FilterCategories.size(); ++category) {
         if (FShownGroups[category] == groups[category])
             continue;
         UpdateGroupNodes(FFilterModel->item(static_cast<int>(category)), FShownGroups[category],
                          groups[category]);
+        rowsChanged = rowsChanged || FShownGroups[category].size() != groups[category].size();
         FShownGroups[category] = groups[category];
-        changed = true;
     }
     FRebuildingFilterTree = false;
-    // The scroll range follows the rows at once, so that the scroll position is kept within it.
-    if (changed)
+    // The scroll range follows the rows at once, so that the scroll position is kept within it. Items
+    // changed in place keep the layout and repaint alone.
+    if (rowsChanged)
         FFilterTree->doItemsLayout();
     if (!selected.isEmpty())
         SelectFilterNode(remembered);
