@@ -3,6 +3,7 @@
 #include "views/FilterGroupIndex.h"
 
 #include "base/CodePage.h"
+#include "base/Prefetch.h"
 #include "base/Utils.h"
 #include "inventory/Descriptions.h"
 
@@ -174,7 +175,12 @@ void TFilterGroupIndex::LookAtEverything(TDeviceList& list) {
     // A device added since has a greater ordinal than every entry, and its new entry is appended.
     std::vector<TEntry> added;
     std::size_t next = 0;
+    constexpr int Ahead = 8;
     for (int i = 0; i < list.Count(); ++i) {
+        if (i + Ahead < list.Count())
+            Prefetch(list.GetDevice(i + Ahead));
+        if (next + Ahead < FEntries.size() && !FEntries[next + Ahead].Keys[LocationCategory].empty())
+            Prefetch(FEntries[next + Ahead].Keys[LocationCategory].front());
         TBTDevice& device = list.GetDevice(i);
         while (next < FEntries.size() && FEntries[next].Ordinal < device.Ordinal())
             ++next;

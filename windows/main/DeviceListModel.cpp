@@ -2,6 +2,7 @@
 // records up by address under the device list's lock.
 #include "windows/main/DeviceListModel.h"
 
+#include "base/Prefetch.h"
 #include "windows/DisplayText.h"
 #include "windows/main/DeviceCell.h"
 
@@ -191,13 +192,13 @@ void TDeviceListModel::BuildRows(const TDeviceFilter& filter, const std::vector<
                 if (TBTDevice* device = FList.DeviceByOrdinal(ordinal))
                     test(*device);
         } else {
-            // The records and their addresses lie apart in memory: asking for them some records ahead
-            // overlaps the waits for them.
+            // The records and their addresses are asked for some records ahead (the address once its
+            // record has come).
             for (int i = 0; i < FList.Count(); ++i) {
                 if (i + 16 < FList.Count())
-                    __builtin_prefetch(&FList.GetDevice(i + 16));
+                    Prefetch(FList.GetDevice(i + 16));
                 if (i + 8 < FList.Count())
-                    __builtin_prefetch(FList.GetDevice(i + 8).Address.data());
+                    Prefetch(*FList.GetDevice(i + 8).Address.data());
                 test(FList.GetDevice(i));
             }
         }
