@@ -87,7 +87,9 @@ void TMainForm::BuildDeviceList() {
 }
 
 void TMainForm::RebuildDeviceList() {
-    if (FFilterKind == fkNone) {
+    // Without a filter of a category's groups, every device is tested.
+    if (std::none_of(FilterCategories.begin(), FilterCategories.end(),
+                     [this](const TFilterCategory& category) { return category.Kind == FFilterKind; })) {
         BuildDeviceList();
         return;
     }
