@@ -45,8 +45,9 @@ std::shared_ptr<TBluetoothPlatform> ChosenPlatform(const TCommandLine& commandLi
         return CreateBlueZPlatform(settings);
     }
     if (commandLine.ScenarioFile)
-        return std::make_shared<TSimulatedRadio>(LoadScenarioFile(*commandLine.ScenarioFile));
-    return std::make_shared<TSimulatedRadio>(DemoScenario());
+        return std::make_shared<TSimulatedRadio>(LoadScenarioFile(*commandLine.ScenarioFile),
+                                                 commandLine.Transport);
+    return std::make_shared<TSimulatedRadio>(DemoScenario(), commandLine.Transport);
 }
 
 QtMessageHandler ToolkitMessageHandler = nullptr;
