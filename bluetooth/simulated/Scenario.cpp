@@ -11,6 +11,7 @@
 #include <array>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <initializer_list>
 #include <limits>
@@ -29,6 +30,8 @@ constexpr std::array<std::string_view, 5> FaultOperationNames{"inquiryBegin", "i
 constexpr std::array<std::string_view, 2> TransportNames{"bredr", "le"};
 constexpr std::array<std::string_view, 4> AddressTypeNames{"public", "staticRandom", "resolvablePrivate",
                                                            "nonResolvablePrivate"};
+// The top two bits of an address of each type, by TAddressType; a public address may have any.
+constexpr std::array<const char*, 4> TopBits{nullptr, "11", "01", "00"};
 // The keys of a device that belong to one transport.
 constexpr std::array<const char*, 2> ClassicKeys{"classOfDevice", "sdp"};
 constexpr std::array<const char*, 6> LowEnergyKeys{"addressType", "rotationSeconds",  "txPower",
@@ -229,20 +232,6 @@ std::vector<std::string> DistinctItems(const json& object, const std::string& pa
     return items;
 }
 
-// The top two bits that an address of TYPE has; none for a public address, which may have any.
-std::optional<std::uint64_t> TopBits(TAddressType type) {
-    switch (type) {
-    case atStaticRandom:
-        return 3;
-    case atResolvablePrivate:
-        return 1;
-    case atNonResolvablePrivate:
-        return 0;
-    default:
-        return std::nullopt;
-    }
-}
-
 // The keys of the device VALUE that its transports do not allow, and an address against its type.
 void CheckTransportKeys(const json& value, const std::string& path, const TScenarioDevice& device) {
     const TTransports transports = device.AnsweringTransports();
@@ -259,10 +248,9 @@ void CheckTransportKeys(const json& value, const std::string& path, const TScena
              "a random address is only for a device with the le transport alone");
     if (device.RotationSeconds != 0 && !IsPrivateAddress(device.AddressType))
         Fail(Member(path, "rotationSeconds"), "only for a private address");
-    const auto top = TopBits(device.AddressType);
-    if (top && device.Address >> 46 != *top)
-        Fail(Member(path, "address"), "expected the two top bits " + std::string(*top >> 1 ? "1" : "0") +
-                                          (*top & 1 ? "1" : "0") + " of a " +
+    const char* top = TopBits[device.AddressType];
+    if (top != nullptr && device.Address >> 46 != std::strtoull(top, nullptr, 2))
+        Fail(Member(path, "address"), std::string("expected the two top bits ") + top + " of a " +
                                           std::string(AddressTypeNames[device.AddressType]) + " address");
 }
 
