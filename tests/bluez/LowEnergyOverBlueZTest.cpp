@@ -153,5 +153,30 @@ TEST_F(LowEnergyOverBlueZ, DeviceInRangeIsHeardInEveryPassWithItsLatestSignal) {
     }
 }
 
+// Once a device is paired the daemon learns its identity and reports it under its identity address
+// on the object that the private address had: the pass reports that address, which is no private one.
+TEST_F(LowEnergyOverBlueZ, PairedDeviceIsReportedUnderItsIdentityAddress) {
+    auto platform = CreateBlueZPlatform({.InquiryWindow = 2500ms});
+    std::string phone;
+    const auto first = Pass(*platform, [&] {
+        phone = Daemon.Mock.AddDeviceWith("hci0", "4A:11:22:33:44:55",
+                                          {{"AddressType", std::string("random")},
+                                           {"RSSI", std::int16_t{-70}},
+                                           {"AdvertisingFlags", TMockBytes{"\x1A"}}});
+    });
+    ASSERT_EQ(first.size(), 1u);
+    EXPECT_EQ(first[0].AddressType, atResolvablePrivate);
+
+    const auto second = Pass(*platform, [&] {
+        Daemon.Mock.UpdateDevice(phone, {{"Address", std::string("00:1B:66:00:00:09")},
+                                         {"AddressType", std::string("public")},
+                                         {"RSSI", std::int16_t{-50}}});
+    });
+    ASSERT_EQ(second.size(), 1u);
+    EXPECT_EQ(second[0].RemoteAddress.Address, 0x001B66000009u);
+    EXPECT_EQ(second[0].AddressType, atPublic);
+    EXPECT_EQ(second[0].Transports, TTransports{ltLE});
+}
+
 } // namespace
 } // namespace orvelle::test
