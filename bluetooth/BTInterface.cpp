@@ -106,8 +106,11 @@ TSighting RecordSighting(TDeviceList& list, const std::string& address, const TI
     const bool transient = IsPrivateAddress(result.AddressType);
     TSighting sighting;
     TBTDevice* device = list.FindDevice(address);
+    // A record without transports was stored before Low Energy was known: it was heard over BR/EDR.
+    if (device != nullptr && device->Transports.Empty())
+        device->Transports.Include(ltBREDR);
     // A device that was heard over LE only so far has not had its services queried.
-    const bool queried = device != nullptr && (device->Transports.Empty() || device->Transports.Has(ltBREDR));
+    const bool queried = device != nullptr && device->Transports.Has(ltBREDR);
     if (device == nullptr) {
         device = &list.AddDevice(address);
         device->LastSeen = Now();

@@ -75,6 +75,28 @@ TEST_F(LowEnergyPass, AdvertisementIsStoredAndAnnouncedButNeverQueried) {
     EXPECT_THAT(ServiceBegins(), ElementsAre()) << "an LE-only device has no SDP server to page";
 }
 
+// In memory a classic device now knows it was heard over BR/EDR; its record in the session file stays
+// as it was written before Low Energy.
+TEST_F(LowEnergyPass, ClassicSightingIsWrittenAsBefore) {
+    TInquiryResult inquiry = Sighting(Organizer, "Organizer", 0x20C);
+    inquiry.RSSI = -50;
+    Pass({inquiry, Sighting(Headset, "Headset", 0x240404)});
+
+    TDeviceListLock lock(Session.List());
+    const std::string written = ComponentToText(Session.State());
+    TSessionState before;
+    before.SetLocation("Lab");
+    for (int i = 0; i < Session.List().Count(); ++i) {
+        TBTDevice& device = before.DeviceList().AddDevice();
+        device = Session.List().GetDevice(i);
+        EXPECT_EQ(device.Transports, TTransports{ltBREDR});
+        device.Transports = {};
+        device.RSSI = NoPowerLevel;
+    }
+    EXPECT_EQ(written, ComponentToText(before));
+    EXPECT_THAT(written, Not(HasSubstr("Transports")));
+}
+
 struct TQueryCase {
     const char* Name;
     TTransports Transports;
@@ -134,6 +156,14 @@ TEST_F(LowEnergyPass, DualModeDeviceHeardOverLEFirstIsQueriedWhenHeardOverBREDR)
     Pass({Advertisement(Organizer, atPublic)});
     EXPECT_EQ(Snapshot(Session.List(), OrganizerText).Type, dtPhone);
     EXPECT_EQ(ServiceBegins().size(), 1u);
+}
+
+TEST_F(LowEnergyPass, DeviceStoredBeforeLowEnergyKeepsItsClassicTransport) {
+    Store(OrganizerText, Start - 10);
+    Pass({Advertisement(Organizer, atPublic)});
+
+    EXPECT_EQ(Snapshot(Session.List(), OrganizerText).Transports, (TTransports{ltBREDR, ltLE}));
+    EXPECT_THAT(ServiceBegins(), ElementsAre()) << "heard a moment ago over BR/EDR and queried then";
 }
 
 TEST_F(LowEnergyPass, SignalStrengthIsTheLatestSightings) {
