@@ -32,6 +32,7 @@ bool DiscoveryTerminated() {
     return host && host->IsTerminated();
 }
 
+// An address in the kernel's byte order, least significant byte first.
 kernel::TBdAddr KernelAddress(std::uint64_t address) {
     kernel::TBdAddr bytes;
     for (std::size_t i = 0; i < bytes.size(); ++i)
