@@ -39,7 +39,7 @@ namespace {
 // The radio the command line asks for. Raises EOrvelleError when a scenario cannot be read.
 std::shared_ptr<TBluetoothPlatform> ChosenPlatform(const TCommandLine& commandLine) {
     if (!commandLine.Simulate) {
-        TBlueZSettings settings;
+        TBlueZSettings settings{.Transport = commandLine.Transport};
         if (commandLine.InquirySeconds)
             settings.InquiryWindow = std::chrono::seconds(*commandLine.InquirySeconds);
         return CreateBlueZPlatform(settings);
