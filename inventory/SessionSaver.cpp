@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <array>
+#include <string_view>
 #include <utility>
 
 namespace orvelle {
@@ -15,9 +16,6 @@ namespace {
 
 std::mutex SaversLock;
 std::vector<TSessionSaver*> Savers;
-
-// Size of the pieces handed to the file: large enough for few writes.
-constexpr std::size_t PieceSize = std::size_t{1} << 20;
 
 std::shared_ptr<const std::string> Shared(std::string text) {
     return std::make_shared<const std::string>(std::move(text));
@@ -219,21 +217,12 @@ void TSessionSaver::Run(std::stop_token stop) {
 }
 
 void TSessionSaver::Write(const TWrite& write) {
-    ReplaceFile(write.Path, [&write](const TByteSink& sink) {
-        std::string buffer;
-        buffer.reserve(PieceSize);
-        for (const auto& piece : write.Pieces) {
-            if (buffer.size() + piece->size() > PieceSize) {
-                sink(buffer);
-                buffer.clear();
-            }
-            if (piece->size() >= PieceSize)
-                sink(*piece);
-            else
-                buffer += *piece;
-        }
-        sink(buffer);
-    });
+    // The kept texts go to the file as they are, many at a time, without being copied together.
+    std::vector<std::string_view> pieces;
+    pieces.reserve(write.Pieces.size());
+    for (const auto& piece : write.Pieces)
+        pieces.emplace_back(*piece);
+    ReplaceFileWithPieces(write.Path, pieces);
 }
 
 } // namespace orvelle
