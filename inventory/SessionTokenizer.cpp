@@ -9,7 +9,6 @@
 #include <array>
 #include <bit>
 #include <cstring>
-#include <strings.h>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -19,10 +18,6 @@ namespace orvelle {
 
 void Reject() {
     throw TReadError{};
-}
-
-bool SameText(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && strncasecmp(a.data(), b.data(), a.size()) == 0;
 }
 
 namespace {
@@ -86,15 +81,18 @@ unsigned LeadingSpaces(const char* text) {
 
 void TTokenizer::SkipBlanks() {
     for (;;) {
-        while (FPosition < FText.size()) {
-            // Indentation is skipped a word at a time.
-            if (FText.size() - FPosition >= 8)
-                FPosition += LeadingSpaces(FText.data() + FPosition);
-            const unsigned char byte = Byte(FPosition);
-            if (byte == 0 && FPosition == FText.size())
-                break;
-            if (byte == 0 || byte > ' ')
+        const std::size_t size = FText.size();
+        while (FPosition < size) {
+            const auto byte = static_cast<unsigned char>(FText[FPosition]);
+            if (byte > ' ')
                 return;
+            if (byte == ' ') {
+                // Indentation is skipped a word at a time: the window's slack makes the word readable,
+                // and what lies beyond the window is not counted.
+                FPosition = std::min(size, FPosition + LeadingSpaces(FText.data() + FPosition));
+                continue;
+            }
+            // Windows hold no NUL byte: every other byte below the space is a blank.
             if (byte == '\n') {
                 CheckLine(FPosition);
                 FLineStart = FPosition + 1;
@@ -242,7 +240,11 @@ std::uint32_t ShortCode(const char* digits, unsigned count) {
         // borrow from the bytes after them goes up, out of the word), then combined in pairs and fours.
         auto value = static_cast<std::uint32_t>(std::uint64_t{word - 0x30303030u} << (8 * (4 - count)));
         value = (value * (10 * 0x100 + 1)) >> 8 & 0x00FF00FFu;
-        return (value * (100 * 0x10000 + 1)) >> 16;
+        const std::uint32_t code = (value * (100 * 0x10000 + 1)) >> 16;
+        // Four digits stay below 10000, which tells the decoders that no surrogate can follow.
+        if (code > 9999)
+            __builtin_unreachable();
+        return code;
     }
 }
 
@@ -434,15 +436,13 @@ const char* DecodeEscapes(const char* in, const char* end, TClassCursor& cursor,
     };
     for (;;) {
         const TByteClasses classes = cursor.From(in);
-        const std::uint64_t nonDigits = ~classes.Digits;
         const std::uint64_t others = ~(classes.Digits | classes.Hashes) & cursor.KnownMask();
-        std::uint64_t hashes = classes.Hashes;
-        // The escapes before the first byte that is neither '#' nor a digit; when all the classified
-        // bytes are, the last escape is left for later, since its digits may go on beyond them.
-        if (others != 0)
-            hashes &= (others & -others) - 1;
-        else
-            hashes &= ~(std::uint64_t{1} << (63 - std::countl_zero(hashes)));
+        // The run's end among the classified bytes: the first byte that is neither '#' nor a digit,
+        // or else the last '#', whose escape is left for later since its digits may go on beyond them.
+        // Each escape's digits end where the next escape starts.
+        const auto runEnd = static_cast<unsigned>(others != 0 ? std::countr_zero(others)
+                                                              : 63 - std::countl_zero(classes.Hashes));
+        std::uint64_t hashes = classes.Hashes & ((std::uint64_t{1} << runEnd) - 1);
         if (hashes == 0) {
             // A single escape longer than the classified bytes, which only leading zeros keep within
             // the limit.
@@ -453,10 +453,11 @@ const char* DecodeEscapes(const char* in, const char* end, TClassCursor& cursor,
                 return in;
             continue;
         }
-        unsigned next = 0;
-        for (; hashes != 0; hashes &= hashes - 1) {
-            const auto hash = static_cast<unsigned>(std::countr_zero(hashes));
-            const auto count = static_cast<unsigned>(std::countr_zero(nonDigits >> (hash + 1)));
+        auto hash = static_cast<unsigned>(std::countr_zero(hashes));
+        do {
+            hashes &= hashes - 1;
+            const unsigned next = hashes != 0 ? static_cast<unsigned>(std::countr_zero(hashes)) : runEnd;
+            const unsigned count = next - hash - 1;
             if (count <= 4) {
                 code(ShortCode(in + hash + 1, count));
             } else {
@@ -464,11 +465,11 @@ const char* DecodeEscapes(const char* in, const char* end, TClassCursor& cursor,
                 EscapeDigits(in + hash + 1, end, value);
                 code(value);
             }
-            next = hash + 1 + count;
-        }
+            hash = next;
+        } while (hashes != 0);
+        in += runEnd;
         if (others != 0)
-            return in + std::countr_zero(others);
-        in += next;
+            return in;
     }
 }
 

@@ -20,7 +20,19 @@ struct TReadError {};
 // Lines with more bytes than this before their line feed are rejected, as the reader always did.
 constexpr std::size_t MaxLineLength = 4094;
 
-bool SameText(std::string_view a, std::string_view b);
+// Names compared with letters in either case (ASCII only), inline: most names compared differ in
+// length or are equal byte for byte.
+inline bool SameText(std::string_view a, std::string_view b) {
+    if (a.size() != b.size())
+        return false;
+    const auto lower = [](unsigned char byte) { return byte >= 'A' && byte <= 'Z' ? byte | 0x20 : byte; };
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (a[i] != b[i] &&
+            lower(static_cast<unsigned char>(a[i])) != lower(static_cast<unsigned char>(b[i])))
+            return false;
+    }
+    return true;
+}
 
 // A text read in pieces, handed to the tokenizer in windows of whole lines: a window ends with a line
 // feed, or is the last part of the text. No token spans a line feed, so none spans two windows. A NUL
