@@ -137,6 +137,13 @@ TEST_F(SessionSaverTest, TheFileHoldsTheNewestStateAfterEveryKindOfChange) {
          false},
         {"log line added", [&] { state->Log.insert(state->Log.begin(), "new line"); }},
         {"log line replaced", [&] { state->Log.back() = "changed oldest line"; }},
+        {"device added and another deleted, every record looked at",
+         [&] {
+             state->DeviceList().AddDevice("(00:00:00:00:00:03)").Name = "Third";
+             state->DeviceList().Delete(1);
+             device().Name = "Renamed again";
+         },
+         false},
         {"first device deleted", [&] { state->DeviceList().Delete(0); }},
         {"log cleared", [&] { state->Log.clear(); }},
         {"all devices deleted", [&] { state->DeviceList().Clear(); }},
