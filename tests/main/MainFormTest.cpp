@@ -75,6 +75,18 @@ TEST_F(MainFormTest, ClosingSavesTheSessionAndDestructionLogsScanFinished) {
     EXPECT_EQ(saved->Log[0], "11/14/23 at 22:13:20: Scan finished");
 }
 
+TEST_F(MainFormTest, DestroyingTheWindowRightAfterARebuildLooksUpNoRecordOfTheGoneSession) {
+    TMainForm& form = NewForm();
+    AddDevice("Phone", "(00:00:00:00:00:01)");
+    AddDevice("Watch", "(00:00:00:00:00:02)");
+    // The rebuild leaves the rows' layout pending: closing the window in its destructor lays them out.
+    form.BuildDeviceList();
+    FForm.reset();
+    std::unique_ptr<TSessionState> saved(LoadSession());
+    TDeviceListLock lock(saved->DeviceList());
+    EXPECT_EQ(saved->DeviceList().Count(), 2);
+}
+
 TEST_F(MainFormTest, RefreshRepaintsWithoutAddingRowsAndRecountsTheFilterTree) {
     TMainForm& form = NewForm();
     form.DeviceDataChanged();
