@@ -270,6 +270,24 @@ TEST_F(MainFormTest, ViewSettingsComeBackInTheNextRunAndStayOnTheScreen) {
     EXPECT_TRUE(moved.screen()->availableGeometry().contains(moved.frameGeometry()));
 }
 
+TEST_F(MainFormTest, ColumnWidthsSavedBeforeTheSignalColumnStillLoad) {
+    const QString file = FDirectory.filePath(QStringLiteral("orvelle.ini"));
+    {
+        QSettings settings(file, QSettings::IniFormat);
+        settings.setValue(QStringLiteral("MainWindow/columnWidths"), QVariantList{111, 122, 133, 144});
+    }
+    TMainForm& form = NewForm(false);
+    const int signalWidth = form.DeviceTree().header()->sectionSize(dcSignalMaker);
+    form.RestoreViewSettings(QSettings(file, QSettings::IniFormat));
+    QHeaderView& header = *form.DeviceTree().header();
+    EXPECT_EQ(header.count(), 5);
+    EXPECT_EQ((std::vector<int>{header.sectionSize(dcName), header.sectionSize(dcSeen),
+                                header.sectionSize(dcTypeFlags), header.sectionSize(dcLocation)}),
+              (std::vector<int>{111, 122, 133, 144}));
+    EXPECT_EQ(header.sectionSize(dcSignalMaker), signalWidth);
+    EXPECT_GT(signalWidth, 0);
+}
+
 TEST_F(MainFormTest, LogRowsShowEachLineWholeAndCopyTheStoredText) {
     EXPECT_EQ(
         LogRowText(QStringLiteral("12:00: Unable to start device lookup.\n\nError: The Bluetooth "
