@@ -79,6 +79,8 @@ TEST_F(MainFormTest, DestroyingTheWindowRightAfterARebuildLooksUpNoRecordOfTheGo
     TMainForm& form = NewForm();
     AddDevice("Phone", "(00:00:00:00:00:01)");
     AddDevice("Watch", "(00:00:00:00:00:02)");
+    form.BuildDeviceList();
+    Pump();
     // The rebuild leaves the rows' layout pending: closing the window in its destructor lays them out.
     form.BuildDeviceList();
     FForm.reset();
