@@ -57,14 +57,16 @@ std::array<std::string, Headings.size()> Cells(const TDeviceRow& row, std::strin
                                                    row.Flags,
                                                    Joined(row.Services, Same)};
     if (row.LowEnergy) {
-        cells[10] = TransportsText(row.Transports);
-        cells[11] = AddressTypeText(row.AddressType);
-        cells[12] = PowerLevelCell(row.RSSI);
-        cells[13] = PowerLevelCell(row.TxPower);
-        cells[14] = AppearanceValueText(row.Appearance);
-        cells[15] = row.Maker;
-        cells[16] = Joined(row.ManufacturerData, ManufacturerDataText);
-        cells[17] = Joined(row.ServiceUUIDs, ServiceUUIDText);
+        const std::array<std::string, Headings.size() - ClassicColumns> lowEnergy{
+            TransportsText(row.Transports),
+            AddressTypeText(row.AddressType),
+            PowerLevelCell(row.RSSI),
+            PowerLevelCell(row.TxPower),
+            AppearanceValueText(row.Appearance),
+            row.Maker,
+            Joined(row.ManufacturerData, ManufacturerDataText),
+            Joined(row.ServiceUUIDs, ServiceUUIDText)};
+        std::copy(lowEnergy.begin(), lowEnergy.end(), cells.begin() + ClassicColumns);
     }
     return cells;
 }
