@@ -4,7 +4,7 @@
 
 #include "base/CodePage.h"
 #include "base/Utils.h"
-#include "inventory/Descriptions.h"
+#include "views/DeviceTexts.h"
 
 #include <algorithm>
 #include <limits>
@@ -17,6 +17,7 @@ constexpr std::size_t LastSeenCategory = 0;
 constexpr std::size_t LocationCategory = 1;
 constexpr std::size_t TypeCategory = 2;
 constexpr std::size_t ServicesCategory = 3;
+constexpr std::size_t MakerCategory = 4;
 
 } // namespace
 
@@ -28,12 +29,10 @@ bool TFilterGroupIndex::TFoldedEqual::operator()(const std::string& a, const std
     return EqualFolded(a, b);
 }
 
-const std::string& TFilterGroupIndex::ClassText(const TBTDevice& device) {
-    const std::int64_t pair = static_cast<std::int64_t>(device.MajorClass()) * 65536 + device.MinorClass();
-    auto [text, added] = FClassTexts.try_emplace(pair);
+const std::string& TFilterGroupIndex::TypeText(const TBTDevice& device) {
+    auto [text, added] = FTypeTexts.try_emplace(DeviceTypeKey(device));
     if (added)
-        text->second = ClassOfDeviceText(static_cast<std::uint32_t>(device.MajorClass()),
-                                         static_cast<std::uint32_t>(device.MinorClass()));
+        text->second = DeviceTypeText(device);
     return text->second;
 }
 
@@ -57,7 +56,8 @@ void TFilterGroupIndex::Join(std::size_t category, std::uint64_t ordinal, TEntry
         group.Members.insert(place, member);
         ids.push_back(id->second);
     }
-    FChanged[category] = true;
+    // A device without keys (no services, no maker) changes no group.
+    FChanged[category] = FChanged[category] || !keys.empty();
 }
 
 void TFilterGroupIndex::Leave(std::size_t category, std::uint64_t ordinal, TEntry& entry) {
@@ -77,8 +77,8 @@ void TFilterGroupIndex::Leave(std::size_t category, std::uint64_t ordinal, TEntr
                 groups.Order.emplace(group.Members.front(), ids[sub]);
         }
     }
+    FChanged[category] = FChanged[category] || !ids.empty();
     ids.clear();
-    FChanged[category] = true;
 }
 
 void TFilterGroupIndex::Forget(std::uint64_t ordinal) {
@@ -103,8 +103,12 @@ void TFilterGroupIndex::Look(TBTDevice& device) {
     const bool counted =
         !FHideInactive || (device.LastSeen != 0 && now <= std::int64_t{device.LastSeen} + ActiveSeconds);
     const std::string lastSeen = FBuckets->Text(device.LastSeen);
-    const std::string& type = ClassText(device);
-    const std::vector<std::string>& services = device.AdvertisedServices();
+    const std::string& type = TypeText(device);
+    std::vector<std::string> services = ServiceNames(device);
+    // A device without a maker is in no group of the category.
+    std::vector<std::string> maker;
+    if (std::string name = DeviceMaker(device); !name.empty())
+        maker.push_back(std::move(name));
     const auto single = [](const std::vector<std::string>& keys, const std::string& key) {
         return keys.size() == 1 && keys.front() == key;
     };
@@ -113,6 +117,7 @@ void TFilterGroupIndex::Look(TBTDevice& device) {
         single(entry.Keys[LocationCategory], device.Location),
         single(entry.Keys[TypeCategory], type),
         entry.Keys[ServicesCategory] == services,
+        entry.Keys[MakerCategory] == maker,
     };
     if (fresh || entry.LastSeen != device.LastSeen) {
         FByTime.erase({entry.LastSeen, ordinal});
@@ -135,8 +140,11 @@ void TFilterGroupIndex::Look(TBTDevice& device) {
             case TypeCategory:
                 entry.Keys[category] = {type};
                 break;
+            case ServicesCategory:
+                entry.Keys[category] = std::move(services);
+                break;
             default:
-                entry.Keys[category] = services;
+                entry.Keys[category] = std::move(maker);
             }
         }
         if (counted)

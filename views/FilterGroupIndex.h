@@ -75,7 +75,7 @@ private:
     // Looks at the devices whose times lie between the boundaries BEFORE and the current ones.
     void LookAtTimes(TDeviceList& list, const std::array<std::int64_t, 6>& before);
     void Emit(std::size_t category);
-    const std::string& ClassText(const TBTDevice& device);
+    const std::string& TypeText(const TBTDevice& device);
 
     bool FStarted = false;
     bool FHideInactive = false;
@@ -88,7 +88,8 @@ private:
     // (LastSeen, ordinal) of every device known, to find those that a move of the clock concerns.
     std::set<std::pair<std::int32_t, std::uint64_t>> FByTime;
     std::array<TCategory, FilterCategories.size()> FCategories;
-    std::unordered_map<std::int64_t, std::string> FClassTexts;
+    // The type text of each type key (DeviceTypeKey) met.
+    std::unordered_map<std::int64_t, std::string> FTypeTexts;
     TGroups FGroups;
     std::array<bool, FilterCategories.size()> FChanged{};
 };

@@ -2,11 +2,13 @@
 // records up by address under the device list's lock.
 #include "windows/main/DeviceListModel.h"
 
+#include "views/DeviceTexts.h"
 #include "windows/DisplayText.h"
 #include "windows/main/DeviceCell.h"
 
 #include <algorithm>
 #include <array>
+#include <limits>
 #include <numeric>
 #include <string_view>
 
@@ -15,7 +17,7 @@ namespace orvelle {
 namespace {
 
 constexpr std::array<const char*, dcColumnCount> ColumnTitles{"Name", "First Seen/LastSeen", "Type/Flags",
-                                                              "Location"};
+                                                              "Location", "Signal/Maker"};
 
 bool IsTextColumn(int column) {
     return column == dcName || column == dcLocation;
@@ -26,8 +28,15 @@ std::string_view TextKey(const TBTDevice& device, int column) {
 }
 
 std::int64_t NumberKey(const TBTDevice& device, int column) {
-    return column == dcSeen ? device.LastSeen
-                            : static_cast<std::int64_t>(device.MajorClass()) * 65536 + device.MinorClass();
+    switch (column) {
+    case dcSeen:
+        return device.LastSeen;
+    case dcSignalMaker:
+        // A device without a signal level counts as weaker than any.
+        return device.RSSI == NoPowerLevel ? std::numeric_limits<std::int64_t>::min() : device.RSSI;
+    default:
+        return DeviceTypeKey(device);
+    }
 }
 
 // A cell's lines, the count after the first, joined by SEPARATOR; empty lines are left out.
