@@ -6,6 +6,7 @@
 #include <array>
 #include <charconv>
 #include <string_view>
+#include <utility>
 
 namespace orvelle {
 
@@ -35,6 +36,18 @@ std::optional<int> InquirySeconds(std::string_view text) {
     if (error != std::errc() || stop != end || seconds < 1 || seconds > MaxInquirySeconds)
         return std::nullopt;
     return seconds;
+}
+
+constexpr const char* TransportUsage = "--transport needs auto, bredr or le: --transport=auto|bredr|le";
+
+// The filter named by "--transport=TEXT", in lower case as the usage shows it.
+std::optional<TTransportFilter> TransportFilter(std::string_view text) {
+    constexpr std::pair<std::string_view, TTransportFilter> Names[] = {
+        {"auto", tfAuto}, {"bredr", tfBREDR}, {"le", tfLE}};
+    for (const auto& [name, filter] : Names)
+        if (text == name)
+            return filter;
+    return std::nullopt;
 }
 
 // The toolkit's options that take the next argument as their value.
@@ -92,6 +105,14 @@ TCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
                 result.Error = InquirySecondsUsage;
         } else if (argument == "--inquiry-seconds") {
             result.Error = InquirySecondsUsage;
+        } else if (auto name = OptionValue(argument, "--transport")) {
+            const auto filter = TransportFilter(*name);
+            if (filter)
+                result.Transport = *filter;
+            else
+                result.Error = TransportUsage;
+        } else if (argument == "--transport") {
+            result.Error = TransportUsage;
         } else {
             result.Error = "unknown option " + argument;
         }
@@ -112,6 +133,10 @@ std::string UsageText(const std::string& defaultSessionFile) {
            "  --session=PATH     keep the session in PATH instead of the default file\n"
            "  --inquiry-seconds=N\n"
            "                     listen N seconds (1-3600, default 12) in each pass over the adapter\n"
+           "  --transport=auto|bredr|le\n"
+           "                     listen for classic inquiry responses and Low Energy advertisements\n"
+           "                     (auto, the default), classic devices only (bredr) or Low Energy\n"
+           "                     only (le) in each pass over the adapter\n"
            "  -h, --help         show this help and exit\n"
            "  --version          show the version and exit\n"
            "\n"

@@ -2,6 +2,8 @@
 // and --version. Parsed before the application object exists, so that these work without a display.
 #pragma once
 
+#include "bluetooth/Platform.h"
+
 #include <optional>
 #include <string>
 #include <vector>
@@ -16,6 +18,8 @@ struct TCommandLine {
     // How long one pass listens on the Bluetooth adapter (--inquiry-seconds=N); none for the backend's
     // default.
     std::optional<int> InquirySeconds;
+    // The transports a pass listens on (--transport=auto|bredr|le).
+    TTransportFilter Transport = tfAuto;
     bool Help = false;
     bool Version = false;
     // Set when the command line is wrong; the program then prints it with the usage and exits with 2.

@@ -39,14 +39,15 @@ namespace {
 // The radio the command line asks for. Raises EOrvelleError when a scenario cannot be read.
 std::shared_ptr<TBluetoothPlatform> ChosenPlatform(const TCommandLine& commandLine) {
     if (!commandLine.Simulate) {
-        TBlueZSettings settings;
+        TBlueZSettings settings{.Transport = commandLine.Transport};
         if (commandLine.InquirySeconds)
             settings.InquiryWindow = std::chrono::seconds(*commandLine.InquirySeconds);
         return CreateBlueZPlatform(settings);
     }
     if (commandLine.ScenarioFile)
-        return std::make_shared<TSimulatedRadio>(LoadScenarioFile(*commandLine.ScenarioFile));
-    return std::make_shared<TSimulatedRadio>(DemoScenario());
+        return std::make_shared<TSimulatedRadio>(LoadScenarioFile(*commandLine.ScenarioFile),
+                                                 commandLine.Transport);
+    return std::make_shared<TSimulatedRadio>(DemoScenario(), commandLine.Transport);
 }
 
 QtMessageHandler ToolkitMessageHandler = nullptr;

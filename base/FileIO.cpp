@@ -17,6 +17,7 @@
 #include <pwd.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 #include <vector>
 
@@ -35,6 +36,35 @@ bool WriteAll(int descriptor, std::string_view data) {
             return false;
         }
         data.remove_prefix(static_cast<std::size_t>(written));
+    }
+    return true;
+}
+
+// Writes PIECES in order with as few calls as the system allows: up to IOV_MAX pieces a call.
+bool WritePieces(int descriptor, std::span<const std::string_view> pieces) {
+    std::vector<iovec> vectors;
+    vectors.reserve(std::min<std::size_t>(pieces.size(), IOV_MAX));
+    while (!pieces.empty()) {
+        vectors.clear();
+        for (const std::string_view piece : pieces.first(std::min<std::size_t>(pieces.size(), IOV_MAX)))
+            vectors.push_back({const_cast<char*>(piece.data()), piece.size()});
+        const ssize_t written = writev(descriptor, vectors.data(), static_cast<int>(vectors.size()));
+        if (written < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        // The pieces written whole are done; the rest of one written in part goes on its own.
+        auto left = static_cast<std::size_t>(written);
+        while (!pieces.empty() && left >= pieces.front().size()) {
+            left -= pieces.front().size();
+            pieces = pieces.subspan(1);
+        }
+        if (left != 0) {
+            if (!WriteAll(descriptor, pieces.front().substr(left)))
+                return false;
+            pieces = pieces.subspan(1);
+        }
     }
     return true;
 }
@@ -176,7 +206,10 @@ std::optional<std::size_t> TFileReader::Read(char* buffer, std::size_t size) {
     }
 }
 
-void ReplaceFile(const std::string& path, const std::function<void(const TByteSink&)>& produce) {
+namespace {
+
+// ReplaceFile with FILL writing the contents to the temporary file's descriptor.
+void ReplaceFileBy(const std::string& path, const std::function<void(int)>& fill) {
     struct stat status {};
     const bool exists = stat(path.c_str(), &status) == 0;
     const std::string target = exists ? ResolvedPath(path) : path;
@@ -206,10 +239,7 @@ void ReplaceFile(const std::string& path, const std::function<void(const TByteSi
             if (fchmod(file.Get(), status.st_mode & 07777) != 0)
                 RaiseWriteError(path, errno);
         }
-        produce([&](std::string_view data) {
-            if (!WriteAll(file.Get(), data))
-                RaiseWriteError(path, errno);
-        });
+        fill(file.Get());
         if (fsync(file.Get()) != 0 || !file.Close())
             RaiseWriteError(path, errno);
         if (rename(temporary.c_str(), target.c_str()) != 0)
@@ -219,6 +249,24 @@ void ReplaceFile(const std::string& path, const std::function<void(const TByteSi
         throw;
     }
     SyncDirectory(target);
+}
+
+} // namespace
+
+void ReplaceFile(const std::string& path, const std::function<void(const TByteSink&)>& produce) {
+    ReplaceFileBy(path, [&path, &produce](int descriptor) {
+        produce([&path, descriptor](std::string_view data) {
+            if (!WriteAll(descriptor, data))
+                RaiseWriteError(path, errno);
+        });
+    });
+}
+
+void ReplaceFileWithPieces(const std::string& path, std::span<const std::string_view> pieces) {
+    ReplaceFileBy(path, [&path, pieces](int descriptor) {
+        if (!WritePieces(descriptor, pieces))
+            RaiseWriteError(path, errno);
+    });
 }
 
 std::string KeepCopy(const std::string& source, const std::string& stem) {

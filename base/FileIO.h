@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -49,6 +50,10 @@ using TByteSink = std::function<void(std::string_view)>;
 //   file beside which no temporary file can be made (a full or read-only directory, a name too long).
 // PRODUCE returns before the data is flushed to disk; what it raises leaves PATH untouched as well.
 void ReplaceFile(const std::string& path, const std::function<void(const TByteSink&)>& produce);
+
+// The same replacement with the bytes of PIECES in order, written many pieces at a time rather than
+// copied together first.
+void ReplaceFileWithPieces(const std::string& path, std::span<const std::string_view> pieces);
 
 // Keeps the regular file SOURCE under the first free name among STEM, STEM.1, STEM.2, ... and returns
 // that name; an existing file is never replaced. The copy is a hard link where the file system allows

@@ -15,14 +15,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
-#include <spawn.h>
 #include <string>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <vector>
-
-extern char** environ;
 
 namespace {
 
@@ -61,27 +58,37 @@ std::unique_ptr<TSessionState> LargeSession() {
     return state;
 }
 
-// The load alone, in this process: exit status 0 when the file loaded.
+// The load alone, in this process: prints the process's peak resident memory in kB (VmHWM) once the
+// file is loaded; exit status 0 when it loaded.
 int LoadOnly(const char* path) {
-    return LoadComponentFromFile(path) ? 0 : 1;
+    const auto state = LoadComponentFromFile(path);
+    if (!state)
+        return 1;
+    std::FILE* status = std::fopen("/proc/self/status", "r");
+    if (status == nullptr)
+        return 1;
+    char line[256];
+    long peak = -1;
+    while (std::fgets(line, sizeof line, status) != nullptr)
+        std::sscanf(line, "VmHWM: %ld kB", &peak);
+    std::fclose(status);
+    std::printf("%ld\n", peak);
+    return peak < 0 ? 1 : 0;
 }
 
-// Peak resident memory, in bytes, of a process that only loads PATH.
+// Peak resident memory, in bytes, of a process that only loads PATH, as that process reports it. The
+// rusage of a spawned child would not do: a child started with vfork (as posix_spawn and popen do) is
+// charged the parent's peak too, since it runs in the parent's memory until it executes the program.
 long LoadPeakBytes(const std::string& path) {
     const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
-    std::vector<std::string> arguments{self, "--load-only", path};
-    std::vector<char*> argv;
-    for (std::string& argument : arguments)
-        argv.push_back(argument.data());
-    argv.push_back(nullptr);
-    pid_t child = 0;
-    if (posix_spawn(&child, self.c_str(), nullptr, nullptr, argv.data(), environ) != 0)
+    const std::string command = "'" + self + "' --load-only '" + path + "'";
+    std::FILE* child = popen(command.c_str(), "r");
+    if (child == nullptr)
         return -1;
-    int status = 0;
-    rusage usage{};
-    if (wait4(child, &status, 0, &usage) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        return -1;
-    return usage.ru_maxrss * 1024L;
+    long peak = -1;
+    if (std::fscanf(child, "%ld", &peak) != 1)
+        peak = -1;
+    return pclose(child) == 0 && peak >= 0 ? peak * 1024L : -1;
 }
 
 template<class Step>
@@ -168,6 +175,19 @@ int main(int argc, char** argv) {
         load.Add(CpuOf([&] { loaded = LoadComponentFromFile(path); }));
         if (!loaded)
             return 1;
+    }
+    // The load is only worth timing if it is right: the loaded state's text is the file's.
+    {
+        const auto loaded = LoadComponentFromFile(path);
+        if (!loaded)
+            return 1;
+        std::ifstream file(path, std::ios::binary);
+        const std::string bytes{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+        const TDeviceListLock guard(loaded->DeviceList());
+        if (ComponentToText(*loaded) != bytes) {
+            std::fprintf(stderr, "bench: the loaded session does not give back the file's text\n");
+            return 1;
+        }
     }
     std::printf("session of %d devices (6 service records each) and %d log lines: %.1f MB\n", DeviceCount,
                 LogLines, megabytes);

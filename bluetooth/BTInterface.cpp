@@ -77,30 +77,80 @@ struct TSighting {
     bool Query = false;
 };
 
-// Creates or updates the record of one device seen by the pass; the caller holds the list's lock.
-TSighting RecordSighting(TDeviceList& list, const std::string& address, const std::string& name,
-                         std::uint32_t classOfDevice) {
+// A sighting over BR/EDR: a class of device, the BR/EDR transport, or no transport at all, from a
+// backend that knows only the classic inquiry. Only such a device answers a service query; an LE-only
+// device would let the query run into the page time-out.
+bool SeenOverBREDR(const TInquiryResult& result) {
+    return result.Transports.Empty() || result.Transports.Has(ltBREDR) || result.ClassOfDevice != 0;
+}
+
+// Takes over what an advertisement or inquiry response reported; what it left out stays as known.
+void RecordReportedData(TBTDevice& device, const TInquiryResult& result) {
+    device.AddressType = result.AddressType;
+    if (result.TxPower != NoPowerLevel)
+        device.TxPower = result.TxPower;
+    if (result.Appearance != 0)
+        device.Appearance = result.Appearance;
+    if (!result.ManufacturerData.empty())
+        device.ManufacturerData = result.ManufacturerData;
+    if (!result.ServiceUUIDs.empty())
+        device.ServiceUUIDs = result.ServiceUUIDs;
+    device.RSSI = result.RSSI;
+}
+
+// Creates or updates the record of one device seen by the pass; the caller holds the list's lock. A
+// device with a private address is recorded while it is around but is no news: its address changes
+// every few minutes, so it is neither announced nor queried.
+TSighting RecordSighting(TDeviceList& list, const std::string& address, const TInquiryResult& result) {
+    const bool classic = SeenOverBREDR(result);
+    const bool transient = IsPrivateAddress(result.AddressType);
     TSighting sighting;
     TBTDevice* device = list.FindDevice(address);
+    // A record without transports was stored before Low Energy was known: it was heard over BR/EDR.
+    if (device != nullptr && device->Transports.Empty())
+        device->Transports.Include(ltBREDR);
+    // A device that was heard over LE only so far has not had its services queried.
+    const bool queried = device != nullptr && device->Transports.Has(ltBREDR);
     if (device == nullptr) {
         device = &list.AddDevice(address);
         device->LastSeen = Now();
-        sighting.New = true;
-        sighting.Query = true;
+        sighting.New = !transient;
     }
-    if (!name.empty())
-        device->Name = name;
-    device->SetMajorClass(std::int32_t((classOfDevice & 0x1F00) >> 8));
-    device->SetMinorClass(std::int32_t((classOfDevice & 0xFC) >> 2));
+    if (!result.Name.empty())
+        device->Name = result.Name;
+    if (classic) {
+        device->SetMajorClass(std::int32_t((result.ClassOfDevice & 0x1F00) >> 8));
+        device->SetMinorClass(std::int32_t((result.ClassOfDevice & 0xFC) >> 2));
+        device->Transports.Include(ltBREDR);
+    }
+    if (result.Transports.Has(ltLE))
+        device->Transports.Include(ltLE);
+    RecordReportedData(*device, result);
     // Widened so that a stored time far in the past cannot overflow the subtraction.
-    if (std::int64_t(Now()) - device->LastSeen > ActiveSeconds)
-        sighting.Query = true;
+    const bool returning = std::int64_t(Now()) - device->LastSeen > ActiveSeconds;
+    sighting.Query = classic && !transient && (!queried || returning);
     device->LastSeen = Now();
     device->CountSighting();
     device->Location = Session->Location();
     list.DeviceChanged(*device);
     list.NotifyChanged();
     return sighting;
+}
+
+// Removes the devices with a private address that were not seen for ActiveSeconds: by now they
+// advertise under another address, and they are never stored.
+void ForgetInactivePrivateDevices(TDeviceList& list) {
+    TDeviceListLock lock(list);
+    bool forgotten = false;
+    for (int i = list.Count() - 1; i >= 0; --i) {
+        const TBTDevice& device = list.GetDevice(i);
+        if (IsPrivateAddress(device.AddressType) && !device.IsActive()) {
+            list.Delete(i);
+            forgotten = true;
+        }
+    }
+    if (forgotten)
+        list.NotifyChanged();
 }
 
 } // namespace
@@ -111,6 +161,7 @@ bool BTPerformDiscovery() {
         throw EOrvelleError("No discovery thread is running.");
     TBluetoothPlatform& platform = Platform();
     TDeviceList& list = SessionDeviceList();
+    ForgetInactivePrivateDevices(list);
 
     ORVELLE_TRACE(100, "BTPerformDiscovery", 459, "Start scan");
     TLookupHandle lookup = 0;
@@ -136,7 +187,7 @@ bool BTPerformDiscovery() {
         TSighting sighting;
         {
             TDeviceListLock lock(list);
-            sighting = RecordSighting(list, address, result.Name, result.ClassOfDevice);
+            sighting = RecordSighting(list, address, result);
         }
         // A failing hand-over (the log hand-over raises when the window cannot save the session) must
         // not skip the steps after it: the device would go unannounced and unqueried until it has

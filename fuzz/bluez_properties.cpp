@@ -3,8 +3,10 @@
 // byte, then the values it calls for (numbers as their bytes, a text as a length byte and its bytes,
 // an array as a count byte and its elements, a variant as its signature text and its value; missing
 // bytes read as zero). The body is then read as the reply of GetManagedObjects, as an InterfacesAdded
-// signal and as a PropertiesChanged signal, as the backend reads them.
+// signal and as a PropertiesChanged signal, as the backend reads them, and each device read is made
+// into an inquiry result.
 #include "bluetooth/bluez/BlueZProperties.h"
+#include "bluetooth/bluez/BlueZSighting.h"
 
 #include <sys/socket.h>
 #include <systemd/sd-bus.h>
@@ -181,6 +183,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         sd_bus_message_rewind(message, 1);
         if (sd_bus_message_read_basic(message, 's', &text) > 0)
             orvelle::ReadProperties(message, properties);
+
+        for (const auto& [path, device] : objects.Devices)
+            orvelle::InquiryResultOf(device, orvelle::tfAuto);
+        orvelle::InquiryResultOf(properties, orvelle::tfBREDR);
     }
     sd_bus_message_unref(message);
     return 0;

@@ -6,7 +6,9 @@
 #include "inventory/SessionTokenizer.h"
 #include "sdp/Uuid.h"
 
+#include <algorithm>
 #include <climits>
+#include <cstring>
 #include <iterator>
 
 namespace orvelle {
@@ -33,8 +35,7 @@ constexpr std::size_t TextMemory(std::size_t length) {
 // same setters the program uses, so the file's order decides the outcome.
 class TSessionReader {
 public:
-    explicit TSessionReader(std::string_view text, TLineWindows* windows = nullptr)
-        : FTokens(text, windows) {}
+    explicit TSessionReader(TLineWindows& windows) : FTokens(windows) {}
 
     std::unique_ptr<TSessionState> Read();
 
@@ -263,14 +264,15 @@ void TSessionReader::ReadDeviceList(TDeviceList& list) {
     FTokens.Advance();
 }
 
-// Device properties that are plain fields, by name.
-const std::pair<const char*, std::string TBTDevice::*> DeviceTexts[] = {
+// Device properties that are plain fields, by name (views, so that a comparison looks at the
+// lengths first).
+constexpr std::pair<std::string_view, std::string TBTDevice::*> DeviceTexts[] = {
     {"Name", &TBTDevice::Name},
     {"Address", &TBTDevice::Address},
     {"RawSDPStream", &TBTDevice::RawSDPStream},
     {"Location", &TBTDevice::Location},
 };
-const std::pair<const char*, std::int32_t TBTDevice::*> DeviceNumbers[] = {
+constexpr std::pair<std::string_view, std::int32_t TBTDevice::*> DeviceNumbers[] = {
     {"FirstSeen", &TBTDevice::FirstSeen},
     {"LastSeen", &TBTDevice::LastSeen},
     {"SeenCount", &TBTDevice::SeenCount},
@@ -359,13 +361,19 @@ std::unique_ptr<TSessionState> StateOrNone(Read&& read) {
 } // namespace
 
 std::unique_ptr<TSessionState> ComponentFromText(std::string_view text) {
-    return StateOrNone([text] { return TSessionReader(text).Read(); });
+    // The text goes through the same windows as a file's, which give the tokenizer its slack.
+    return ComponentFromSource([text](char* buffer, std::size_t size) mutable {
+        const std::size_t count = std::min(size, text.size());
+        std::memcpy(buffer, text.data(), count);
+        text.remove_prefix(count);
+        return std::optional<std::size_t>(count);
+    });
 }
 
 std::unique_ptr<TSessionState> ComponentFromSource(const TByteSource& source) {
     return StateOrNone([&source] {
         TLineWindows windows(source);
-        return TSessionReader(windows.Next(), &windows).Read();
+        return TSessionReader(windows).Read();
     });
 }
 

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <array>
+#include <string_view>
 #include <utility>
 
 namespace orvelle {
@@ -15,9 +16,6 @@ namespace {
 
 std::mutex SaversLock;
 std::vector<TSessionSaver*> Savers;
-
-// Size of the pieces handed to the file: large enough for few writes.
-constexpr std::size_t PieceSize = std::size_t{1} << 20;
 
 std::shared_ptr<const std::string> Shared(std::string text) {
     return std::make_shared<const std::string>(std::move(text));
@@ -109,19 +107,30 @@ void TSessionSaver::TakeDevices(TDeviceList& list, const std::vector<std::uint64
         }
         return;
     }
-    // Both the list and the kept texts are in the order of the records' ordinals.
-    std::vector<TCachedDevice> devices;
-    devices.reserve(static_cast<std::size_t>(list.Count()));
-    auto kept = FDevices.begin();
-    for (int i = 0; i < list.Count(); ++i) {
+    // Both the list and the kept texts are in the order of the records' ordinals, so the kept texts
+    // are brought up to the list in place: no list of every record is made again at each save.
+    FDevices.reserve(static_cast<std::size_t>(list.Count()));
+    std::size_t kept = 0;
+    std::size_t taken = 0;
+    for (int i = 0; i < list.Count(); ++i, ++taken) {
         const TBTDevice& device = list.GetDevice(i);
-        kept = std::lower_bound(kept, FDevices.end(), device.Ordinal(), byOrdinal);
-        if (kept != FDevices.end() && kept->Describes(device))
-            devices.push_back(std::move(*kept));
-        else
-            devices.emplace_back(device);
+        // The kept texts of deleted records are passed over, and later overwritten or dropped.
+        while (kept < FDevices.size() && FDevices[kept].Ordinal < device.Ordinal())
+            ++kept;
+        if (kept < FDevices.size() && FDevices[kept].Ordinal == device.Ordinal()) {
+            if (taken != kept)
+                FDevices[taken] = std::move(FDevices[kept]);
+            ++kept;
+            if (!FDevices[taken].Describes(device))
+                FDevices[taken] = TCachedDevice(device);
+        } else if (taken < kept) {
+            FDevices[taken] = TCachedDevice(device);
+        } else {
+            FDevices.emplace(FDevices.begin() + static_cast<std::ptrdiff_t>(taken), device);
+            ++kept;
+        }
     }
-    FDevices = std::move(devices);
+    FDevices.erase(FDevices.begin() + static_cast<std::ptrdiff_t>(taken), FDevices.end());
     FDeviceBlocks.Moved(0);
 }
 
@@ -226,31 +235,19 @@ void TSessionSaver::Run(std::stop_token stop) {
 }
 
 void TSessionSaver::Write(const TWrite& write) {
-    ReplaceFile(write.Path, [&write](const TByteSink& sink) {
-        std::string buffer;
-        buffer.reserve(PieceSize);
-        const auto add = [&sink, &buffer](const std::string& piece) {
-            if (buffer.size() + piece.size() > PieceSize) {
-                sink(buffer);
-                buffer.clear();
-            }
-            if (piece.size() >= PieceSize)
-                sink(piece);
-            else
-                buffer += piece;
-        };
-        const TPieces& pieces = write.Pieces;
-        add(pieces.Frame[0]);
-        for (const auto& block : pieces.Devices)
-            for (const auto& text : *block)
-                add(*text);
-        add(pieces.Frame[1]);
-        for (auto block = pieces.Lines.rbegin(); block != pieces.Lines.rend(); ++block)
-            for (auto text = (*block)->rbegin(); text != (*block)->rend(); ++text)
-                add(**text);
-        add(pieces.Frame[2]);
-        sink(buffer);
-    });
+    // The kept texts go to the file as they are, many at a time, without being copied together.
+    const TPieces& kept = write.Pieces;
+    std::vector<std::string_view> pieces;
+    pieces.emplace_back(kept.Frame[0]);
+    for (const auto& block : kept.Devices)
+        for (const auto& text : *block)
+            pieces.emplace_back(*text);
+    pieces.emplace_back(kept.Frame[1]);
+    for (auto block = kept.Lines.rbegin(); block != kept.Lines.rend(); ++block)
+        for (auto text = (*block)->rbegin(); text != (*block)->rend(); ++text)
+            pieces.emplace_back(**text);
+    pieces.emplace_back(kept.Frame[2]);
+    ReplaceFileWithPieces(write.Path, pieces);
 }
 
 } // namespace orvelle

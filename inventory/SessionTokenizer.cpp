@@ -9,16 +9,15 @@
 #include <array>
 #include <bit>
 #include <cstring>
-#include <strings.h>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace orvelle {
 
 void Reject() {
     throw TReadError{};
-}
-
-bool SameText(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && strncasecmp(a.data(), b.data(), a.size()) == 0;
 }
 
 namespace {
@@ -82,15 +81,18 @@ unsigned LeadingSpaces(const char* text) {
 
 void TTokenizer::SkipBlanks() {
     for (;;) {
-        while (FPosition < FText.size()) {
-            // Indentation is skipped a word at a time.
-            if (FText.size() - FPosition >= 8)
-                FPosition += LeadingSpaces(FText.data() + FPosition);
-            const unsigned char byte = Byte(FPosition);
-            if (byte == 0 && FPosition == FText.size())
-                break;
-            if (byte == 0 || byte > ' ')
+        const std::size_t size = FText.size();
+        while (FPosition < size) {
+            const auto byte = static_cast<unsigned char>(FText[FPosition]);
+            if (byte > ' ')
                 return;
+            if (byte == ' ') {
+                // Indentation is skipped a word at a time: the window's slack makes the word readable,
+                // and what lies beyond the window is not counted.
+                FPosition = std::min(size, FPosition + LeadingSpaces(FText.data() + FPosition));
+                continue;
+            }
+            // Windows hold no NUL byte: every other byte below the space is a blank.
             if (byte == '\n') {
                 CheckLine(FPosition);
                 FLineStart = FPosition + 1;
@@ -105,10 +107,8 @@ void TTokenizer::SkipBlanks() {
 // Moves on to the next window of the text, if any. The window ends either after a line feed, which
 // SkipBlanks has passed, or at the end of the text: either way no token or line is cut.
 bool TTokenizer::NextWindow() {
-    if (FWindows == nullptr)
-        return false;
     FPassed += FText.size();
-    FText = FWindows->Next();
+    FText = FWindows.Next();
     FPosition = 0;
     FLineStart = 0;
     return !FText.empty();
@@ -224,40 +224,102 @@ const char* EscapeDigits(const char* in, const char* end, std::uint32_t& code) {
     return in;
 }
 
-// As EscapeDigits, for escapes of at most four digits with eight bytes to read before END: the digits
-// are found and converted in one 64-bit word, without a branch on their count, which varies from one
-// escape to the next. Returns null when it cannot decide, leaving the escape to EscapeDigits.
-const char* ShortEscapeDigits(const char* in, const char* end, std::uint32_t& code) {
+// The value of the COUNT decimal digits at DIGITS, at most four, with four bytes to read there: the
+// digits are converted in one word, without a branch on their count, which varies from one escape to
+// the next.
+std::uint32_t ShortCode(const char* digits, unsigned count) {
     if constexpr (std::endian::native != std::endian::little) {
-        return nullptr;
+        std::uint32_t code = 0;
+        for (unsigned i = 0; i < count; ++i)
+            code = code * 10 + static_cast<std::uint32_t>(digits[i] - '0');
+        return code;
     } else {
-        constexpr std::uint64_t Ones = 0x0101010101010101u;
-        if (end - in < 8)
-            return nullptr;
-        std::uint64_t word = 0;
-        std::memcpy(&word, in, sizeof word);
-        // A byte is a digit when, less '0', it is below 10: neither is its top bit set nor does adding
-        // 0x76 set it. A carry out of a non-digit byte only disturbs the bytes after it, which are not
-        // looked at.
-        const std::uint64_t offsets = word ^ 0x30 * Ones;
-        const std::uint64_t nonDigitBytes = (offsets | (offsets + 0x76 * Ones)) & 0x80 * Ones;
-        if (nonDigitBytes == 0)
-            return nullptr;
-        const auto count = static_cast<unsigned>(std::countr_zero(nonDigitBytes)) / 8;
-        if (count > 4)
-            return nullptr;
-        if (count == 0) {
-            code = 0;
-            return in;
-        }
-        // The digits, most significant first, moved to the top of a 32-bit word behind leading zeros,
-        // then combined in pairs and fours; four digits stay below the limit.
-        std::uint32_t digits = static_cast<std::uint32_t>(word - 0x30 * Ones) << (8 * (4 - count));
-        digits = (digits * (10 * 0x100 + 1)) >> 8 & 0x00FF00FFu;
-        code = (digits * (100 * 0x10000 + 1)) >> 16;
-        return in + count;
+        std::uint32_t word = 0;
+        std::memcpy(&word, digits, sizeof word);
+        // The digits, most significant first, moved to the top of the word behind leading zeros (a
+        // borrow from the bytes after them goes up, out of the word), then combined in pairs and fours.
+        auto value = static_cast<std::uint32_t>(std::uint64_t{word - 0x30303030u} << (8 * (4 - count)));
+        value = (value * (10 * 0x100 + 1)) >> 8 & 0x00FF00FFu;
+        const std::uint32_t code = (value * (100 * 0x10000 + 1)) >> 16;
+        // Four digits stay below 10000, which tells the decoders that no surrogate can follow.
+        if (code > 9999)
+            __builtin_unreachable();
+        return code;
     }
 }
+
+// The classes of the 64 bytes of a token that start at BYTES, one bit a byte (bit i for BYTES[i]); the
+// bytes from END on count as Stops only. 64 bytes are read whatever END is.
+struct TByteClasses {
+    std::uint64_t Digits = 0;
+    std::uint64_t Hashes = 0;
+    // Bytes that may end a run of quoted bytes: the quote, those below 0x20 and those above 0x7F.
+    std::uint64_t Stops = 0;
+};
+
+TByteClasses Classify(const char* bytes, const char* end) {
+    TByteClasses classes;
+#if defined(__SSE2__)
+    for (unsigned part = 0; part < 4; ++part) {
+        const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + 16 * part));
+        const __m128i offsets = _mm_sub_epi8(chunk, _mm_set1_epi8('0'));
+        const __m128i digits = _mm_cmpeq_epi8(_mm_min_epu8(offsets, _mm_set1_epi8(9)), offsets);
+        const __m128i hashes = _mm_cmpeq_epi8(chunk, _mm_set1_epi8('#'));
+        // Compared as signed bytes, those above 0x7F are below 0x20 too.
+        const __m128i stops = _mm_or_si128(_mm_cmpeq_epi8(chunk, _mm_set1_epi8('\'')),
+                                           _mm_cmplt_epi8(chunk, _mm_set1_epi8(0x20)));
+        const auto bits = [part](__m128i mask) {
+            return static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(mask))) << (16 * part);
+        };
+        classes.Digits |= bits(digits);
+        classes.Hashes |= bits(hashes);
+        classes.Stops |= bits(stops);
+    }
+#else
+    for (unsigned i = 0; i < 64; ++i) {
+        const auto byte = static_cast<unsigned char>(bytes[i]);
+        const std::uint64_t bit = std::uint64_t{1} << i;
+        classes.Digits |= IsDigit(byte) ? bit : 0;
+        classes.Hashes |= byte == '#' ? bit : 0;
+        classes.Stops |= byte == '\'' || byte < 0x20 || byte > 0x7F ? bit : 0;
+    }
+#endif
+    if (end - bytes < 64) {
+        const std::uint64_t inside = (std::uint64_t{1} << (end - bytes)) - 1;
+        classes.Digits &= inside;
+        classes.Hashes &= inside;
+        classes.Stops |= ~inside;
+    }
+    return classes;
+}
+
+// The classes of a token's bytes from a position on, classified 64 bytes at a time: each block is
+// classified once however many short runs of quoted bytes and escapes it holds.
+class TClassCursor {
+public:
+    TClassCursor(const char* begin, const char* end)
+        : FBase(begin), FEnd(end), FClasses(Classify(begin, end)) {}
+
+    // The classes from POSITION on, bit 0 for POSITION; Known() of their bytes are classified, at
+    // least 16, and the bits beyond them are clear.
+    TByteClasses From(const char* position) {
+        if (position - FBase > 48) {
+            FBase = position;
+            FClasses = Classify(position, FEnd);
+        }
+        FShift = static_cast<unsigned>(position - FBase);
+        return {FClasses.Digits >> FShift, FClasses.Hashes >> FShift, FClasses.Stops >> FShift};
+    }
+    unsigned Known() const { return 64 - FShift; }
+    // The mask of the classified bits of the last From.
+    std::uint64_t KnownMask() const { return ~std::uint64_t{0} >> FShift; }
+
+private:
+    const char* FBase;
+    const char* const FEnd;
+    TByteClasses FClasses;
+    unsigned FShift = 0;
+};
 
 // Bytes that end a run of quoted bytes taken as they stand: the quote and the bytes that leave a
 // quoted part open (NUL, CR, LF), and the bytes from FIRSTHIGH up, which the decoder converts.
@@ -359,6 +421,60 @@ void TTokenizer::ReadString() {
     FKind = tkString;
 }
 
+namespace {
+
+// Decodes the run of "#code" escapes at IN (a '#', before END) to OUT with DECODER, adding the bits of
+// each code to CODES (which is above 127 once a code is); returns the position after the run. The escapes are
+// found through the classes of the bytes, so that the place of each escape does not wait for the decoding of
+// the one before.
+template<class TDecoder>
+const char* DecodeEscapes(const char* in, const char* end, TClassCursor& cursor, char*& out,
+                          TDecoder& decoder, std::uint32_t& codes) {
+    const auto code = [&](std::uint32_t value) {
+        codes |= value;
+        out = decoder.Code(out, value);
+    };
+    for (;;) {
+        const TByteClasses classes = cursor.From(in);
+        const std::uint64_t others = ~(classes.Digits | classes.Hashes) & cursor.KnownMask();
+        // The run's end among the classified bytes: the first byte that is neither '#' nor a digit,
+        // or else the last '#', whose escape is left for later since its digits may go on beyond them.
+        // Each escape's digits end where the next escape starts.
+        const auto runEnd = static_cast<unsigned>(others != 0 ? std::countr_zero(others)
+                                                              : 63 - std::countl_zero(classes.Hashes));
+        std::uint64_t hashes = classes.Hashes & ((std::uint64_t{1} << runEnd) - 1);
+        if (hashes == 0) {
+            // A single escape longer than the classified bytes, which only leading zeros keep within
+            // the limit.
+            std::uint32_t value = 0;
+            in = EscapeDigits(in + 1, end, value);
+            code(value);
+            if (in == end || *in != '#')
+                return in;
+            continue;
+        }
+        auto hash = static_cast<unsigned>(std::countr_zero(hashes));
+        do {
+            hashes &= hashes - 1;
+            const unsigned next = hashes != 0 ? static_cast<unsigned>(std::countr_zero(hashes)) : runEnd;
+            const unsigned count = next - hash - 1;
+            if (count <= 4) {
+                code(ShortCode(in + hash + 1, count));
+            } else {
+                std::uint32_t value = 0;
+                EscapeDigits(in + hash + 1, end, value);
+                code(value);
+            }
+            hash = next;
+        } while (hashes != 0);
+        in += runEnd;
+        if (others != 0)
+            return in;
+    }
+}
+
+} // namespace
+
 // Decodes the string token at FPosition into FString with a DECODER, reading quoted bytes above 127
 // as Unicode codes when UNICODEQUOTES. Returns true when that choice was wrong for the token.
 template<class TDecoder>
@@ -367,7 +483,8 @@ bool TTokenizer::Decode(bool unicodeQuotes) {
     // where the reader's limit is: it rejects the text in any case, as will the token or what follows
     // it. The line feed ends the token wherever it comes, so the line's end is not looked for. Each
     // byte read gives at most three bytes of output (a quoted byte read as a character of three UTF-8
-    // bytes), which FString has room for.
+    // bytes), which FString has room for, and a quoted run is copied 64 bytes at a time, which the
+    // window's slack and FString's allow.
     const std::string_view rest = FText.substr(FPosition, MaxLineLength + 2);
     const char* in = rest.data();
     const char* const end = in + rest.size();
@@ -375,42 +492,48 @@ bool TTokenizer::Decode(bool unicodeQuotes) {
     // and reload the members around every byte.
     char* out = FString.data();
     TDecoder decoder;
-    bool unicode = false;
+    std::uint32_t codes = 0;
     bool quotedHigh = false;
+    TClassCursor cursor(in, end);
     for (;;) {
         if (in < end && *in == '\'') {
-            for (++in;; ++in) {
-                const char* const run = in;
-                while (in < end && !TDecoder::RunEnds[static_cast<unsigned char>(*in)])
-                    *out++ = *in++;
-                if (in != run)
+            for (++in;;) {
+                const std::uint64_t stops = cursor.From(in).Stops;
+                const unsigned run =
+                    stops == 0 ? cursor.Known() : static_cast<unsigned>(std::countr_zero(stops));
+                std::memcpy(out, in, 64);
+                out += run;
+                in += run;
+                if (run != 0)
                     decoder.Plain();
+                if (stops == 0)
+                    continue;
                 // The line's end, the text's end and a NUL byte all leave the quoted part open.
                 if (in == end || *in == 0 || *in == '\r' || *in == '\n')
                     Reject();
-                if (*in == '\'') {
-                    if (in + 1 == end || in[1] != '\'')
+                const auto byte = static_cast<unsigned char>(*in++);
+                if (byte == '\'') {
+                    if (in == end || *in != '\'')
                         break;
                     ++in;
                     *out++ = '\'';
                     decoder.Plain();
-                } else {
+                } else if (TDecoder::RunEnds[byte]) {
                     quotedHigh = true;
-                    out = decoder.Quoted(out, static_cast<unsigned char>(*in), unicodeQuotes);
+                    out = decoder.Quoted(out, byte, unicodeQuotes);
+                } else {
+                    // Another control byte, or a byte that the decoder takes as it stands.
+                    *out++ = static_cast<char>(byte);
+                    decoder.Plain();
                 }
             }
-            ++in;
         } else if (in < end && *in == '#') {
-            std::uint32_t code = 0;
-            const char* const digitsEnd = ShortEscapeDigits(in + 1, end, code);
-            in = digitsEnd != nullptr ? digitsEnd : EscapeDigits(in + 1, end, code);
-            unicode = unicode || code > 127;
-            out = decoder.Code(out, code);
+            in = DecodeEscapes(in, end, cursor, out, decoder, codes);
         } else {
             FPosition = static_cast<std::size_t>(in - FText.data());
             FStringLength = static_cast<std::size_t>(out - FString.data());
             FStringSurrogates = decoder.Surrogates();
-            return !unicodeQuotes && unicode && quotedHigh;
+            return !unicodeQuotes && codes > 127 && quotedHigh;
         }
     }
 }

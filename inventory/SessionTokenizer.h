@@ -20,11 +20,24 @@ struct TReadError {};
 // Lines with more bytes than this before their line feed are rejected, as the reader always did.
 constexpr std::size_t MaxLineLength = 4094;
 
-bool SameText(std::string_view a, std::string_view b);
+// Names compared with letters in either case (ASCII only), inline: most names compared differ in
+// length or are equal byte for byte.
+inline bool SameText(std::string_view a, std::string_view b) {
+    if (a.size() != b.size())
+        return false;
+    const auto lower = [](unsigned char byte) { return byte >= 'A' && byte <= 'Z' ? byte | 0x20 : byte; };
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (a[i] != b[i] &&
+            lower(static_cast<unsigned char>(a[i])) != lower(static_cast<unsigned char>(b[i])))
+            return false;
+    }
+    return true;
+}
 
 // A text read in pieces, handed to the tokenizer in windows of whole lines: a window ends with a line
 // feed, or is the last part of the text. No token spans a line feed, so none spans two windows. A NUL
-// byte ends the text, as it does for a text read whole.
+// byte ends the text. Each window is followed by WindowSlack readable bytes (of no meaning), so that the
+// tokenizer may look at a fixed number of bytes at a time without checking for the window's end first.
 class TLineWindows {
 public:
     explicit TLineWindows(const TByteSource& source) : FSource(source) {}
@@ -32,13 +45,15 @@ public:
     // The next window; empty at the end of the text. The previous window's bytes are overwritten.
     std::string_view Next();
 
+    static constexpr std::size_t WindowSlack = 128;
+
 private:
     // Room for many lines at a time, so that the source is called rarely; far above the longest line
     // the reader accepts.
     static constexpr std::size_t BufferSize = 256 * 1024;
 
     const TByteSource& FSource;
-    std::unique_ptr<char[]> FBuffer = std::make_unique_for_overwrite<char[]>(BufferSize);
+    std::unique_ptr<char[]> FBuffer = std::make_unique<char[]>(BufferSize + WindowSlack);
     std::size_t FFilled = 0;
     std::size_t FWindowEnd = 0;
     bool FEnded = false;
@@ -56,11 +71,8 @@ void PairSurrogates(std::string& text);
 
 class TTokenizer {
 public:
-    // WINDOWS, when given, supplies the text that follows TEXT.
-    explicit TTokenizer(std::string_view text, TLineWindows* windows = nullptr)
-        : FText(text), FWindows(windows) {
-        Advance();
-    }
+    // The text is the one WINDOWS hands over.
+    explicit TTokenizer(TLineWindows& windows) : FText(windows.Next()), FWindows(windows) { Advance(); }
 
     TTokenKind Kind() const { return FKind; }
     std::string_view Identifier() const { return FIdentifier; }
@@ -99,9 +111,9 @@ private:
     bool Decode(bool unicodeQuotes);
     std::size_t Digits(std::size_t position, std::uint64_t limit, std::uint64_t& value) const;
 
-    // The text, or the current window of it; positions count from its start.
+    // The current window of the text; positions count from its start.
     std::string_view FText;
-    TLineWindows* FWindows;
+    TLineWindows& FWindows;
     // Bytes of the windows before the current one.
     std::size_t FPassed = 0;
     std::size_t FPosition = 0;
@@ -112,8 +124,9 @@ private:
     char FSymbol = 0;
     TStringKind FStringKind = skText;
     // The decoded text of the current string token: the first FStringLength bytes of a buffer made
-    // once, with room for three bytes of output for each byte of the longest line the reader accepts.
-    std::string FString = std::string(3 * (MaxLineLength + 2), '\0');
+    // once, with room for three bytes of output for each byte of the longest line the reader accepts,
+    // and for the bytes that a copy of a block writes beyond its end.
+    std::string FString = std::string(3 * (MaxLineLength + 2) + 64, '\0');
     std::size_t FStringLength = 0;
     bool FStringSurrogates = false;
 };

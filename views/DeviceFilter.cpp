@@ -3,8 +3,10 @@
 
 #include "base/CodePage.h"
 #include "base/Utils.h"
-#include "inventory/Descriptions.h"
+#include "inventory/LowEnergyTexts.h"
+#include "views/DeviceTexts.h"
 
+#include <algorithm>
 #include <limits>
 
 namespace orvelle {
@@ -71,22 +73,24 @@ bool TDeviceFilter::Admits(TBTDevice& device) const {
     case fkLocation:
         return device.Location == FValue;
     case fkType: {
-        // Class texts repeat across devices: each class pair is described once per filter.
-        const std::int64_t pair =
-            static_cast<std::int64_t>(device.MajorClass()) * 65536 + device.MinorClass();
-        const auto [match, added] = FTypeMatches.try_emplace(pair);
+        // Type texts repeat across devices: each type key is described once per filter.
+        const auto [match, added] = FTypeMatches.try_emplace(DeviceTypeKey(device));
         if (added)
-            match->second = ClassOfDeviceText(static_cast<std::uint32_t>(device.MajorClass()),
-                                              static_cast<std::uint32_t>(device.MinorClass())) == FValue;
+            match->second = DeviceTypeText(device) == FValue;
         return match->second;
     }
     case fkLastSeen:
         return FBuckets.Text(device.LastSeen) == FValue;
-    case fkService:
-        for (const std::string& service : device.AdvertisedServices())
-            if (EqualFolded(service, FValue))
-                return true;
-        return false;
+    case fkService: {
+        // The names of ServiceNames, looked at without copying the records' names.
+        const auto named = [this](const std::string& name) { return EqualFolded(name, FValue); };
+        const std::vector<std::string>& records = device.AdvertisedServices();
+        return std::any_of(records.begin(), records.end(), named) ||
+               std::any_of(device.ServiceUUIDs.begin(), device.ServiceUUIDs.end(),
+                           [&named](const std::string& uuid) { return named(AdvertisedServiceName(uuid)); });
+    }
+    case fkMaker:
+        return EqualFolded(DeviceMaker(device), FValue);
     default:
         return true;
     }

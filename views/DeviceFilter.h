@@ -14,7 +14,7 @@
 
 namespace orvelle {
 
-enum TFilterKind : std::int32_t { fkNone, fkLocation, fkType, fkLastSeen, fkService };
+enum TFilterKind : std::int32_t { fkNone, fkLocation, fkType, fkLastSeen, fkService, fkMaker };
 
 // The last-seen age texts relative to one moment: "Now", "Last Hour", "Today", "Yesterday",
 // "This Month" or "Old". The local-time boundaries are worked out once, so that texts for a whole
@@ -61,7 +61,7 @@ private:
     std::string FValue;
     bool FHideInactive;
     TAgeBuckets FBuckets;
-    // For a type filter: whether each class pair met so far has the value as its text.
+    // For a type filter: whether each type key (DeviceTypeKey) met so far has the value as its text.
     mutable std::unordered_map<std::int64_t, bool> FTypeMatches;
 };
 

@@ -2,8 +2,12 @@
 #include "views/DeviceTable.h"
 
 #include "base/CodePage.h"
+#include "base/HexText.h"
 #include "base/Utils.h"
-#include "inventory/Descriptions.h"
+#include "inventory/LowEnergyTexts.h"
+#include "sdp/AssignedNumbers.h"
+#include "sdp/CompanyNames.h"
+#include "views/DeviceTexts.h"
 
 #include <nlohmann/json.hpp>
 
@@ -16,28 +20,55 @@ namespace orvelle {
 
 namespace {
 
-constexpr std::array<const char*, 10> Headings{"Name",      "Address",    "Type",     "Class", "First seen",
-                                               "Last seen", "Seen count", "Location", "Flags", "Services"};
+// The classic columns, then those of Low Energy data.
+constexpr std::size_t ClassicColumns = 10;
+constexpr std::array<const char*, 18> Headings{
+    "Name",       "Address",        "Type",       "Class",    "First seen",        "Last seen",
+    "Seen count", "Location",       "Flags",      "Services", "Transports",        "Address type",
+    "RSSI (dBm)", "TX power (dBm)", "Appearance", "Maker",    "Manufacturer data", "Service UUIDs"};
 
-std::string JoinedServices(const TDeviceRow& row) {
+// ITEMS, each written by TEXT, joined by "; ".
+template<class Text>
+std::string Joined(const std::vector<std::string>& items, Text text) {
     std::string joined;
-    for (const std::string& service : row.Services)
-        joined += (joined.empty() ? "" : "; ") + service;
+    for (const std::string& item : items)
+        joined += (joined.empty() ? "" : "; ") + text(item);
     return joined;
+}
+
+std::string Same(const std::string& text) {
+    return text;
+}
+
+std::string PowerLevelCell(std::int32_t level) {
+    return level == NoPowerLevel ? std::string() : std::to_string(level);
 }
 
 // The cells of ROW, with its times written by TIMETEXT.
 std::array<std::string, Headings.size()> Cells(const TDeviceRow& row, std::string (*timeText)(std::int32_t)) {
-    return {row.Name,
-            row.Address,
-            row.Type,
-            row.Class,
-            timeText(row.FirstSeen),
-            timeText(row.LastSeen),
-            std::to_string(row.SeenCount),
-            row.Location,
-            row.Flags,
-            JoinedServices(row)};
+    std::array<std::string, Headings.size()> cells{row.Name,
+                                                   row.Address,
+                                                   row.Type,
+                                                   row.Class,
+                                                   timeText(row.FirstSeen),
+                                                   timeText(row.LastSeen),
+                                                   std::to_string(row.SeenCount),
+                                                   row.Location,
+                                                   row.Flags,
+                                                   Joined(row.Services, Same)};
+    if (row.LowEnergy) {
+        const std::array<std::string, Headings.size() - ClassicColumns> lowEnergy{
+            TransportsText(row.Transports),
+            AddressTypeText(row.AddressType),
+            PowerLevelCell(row.RSSI),
+            PowerLevelCell(row.TxPower),
+            AppearanceValueText(row.Appearance),
+            row.Maker,
+            Joined(row.ManufacturerData, ManufacturerDataText),
+            Joined(row.ServiceUUIDs, ServiceUUIDText)};
+        std::copy(lowEnergy.begin(), lowEnergy.end(), cells.begin() + ClassicColumns);
+    }
+    return cells;
 }
 
 // The columns a text takes on a terminal, so that columns line up with letters outside ASCII: one a
@@ -66,6 +97,9 @@ std::string Printable(std::string text) {
 }
 
 void WriteText(std::ostream& out, const std::vector<TDeviceRow>& rows) {
+    const bool lowEnergy =
+        std::any_of(rows.begin(), rows.end(), [](const TDeviceRow& row) { return row.LowEnergy; });
+    const std::size_t columns = lowEnergy ? Headings.size() : ClassicColumns;
     std::vector<std::array<std::string, Headings.size()>> table;
     table.push_back({});
     std::copy(Headings.begin(), Headings.end(), table.back().begin());
@@ -76,14 +110,14 @@ void WriteText(std::ostream& out, const std::vector<TDeviceRow>& rows) {
     }
     std::array<std::size_t, Headings.size()> widths{};
     for (const auto& line : table) {
-        for (std::size_t column = 0; column < line.size(); ++column)
+        for (std::size_t column = 0; column < columns; ++column)
             widths[column] = std::max(widths[column], Width(line[column]));
     }
     for (const auto& line : table) {
         std::string text;
-        for (std::size_t column = 0; column < line.size(); ++column) {
+        for (std::size_t column = 0; column < columns; ++column) {
             text += line[column];
-            if (column + 1 < line.size())
+            if (column + 1 < columns)
                 text.append(widths[column] - Width(line[column]) + 2, ' ');
         }
         text.erase(text.find_last_not_of(' ') + 1);
@@ -114,6 +148,49 @@ void WriteCsvLine(std::ostream& out, const Cells& cells) {
     out << "\r\n";
 }
 
+// The keys of a device seen over LE; a value that is not known is left out.
+void AddLowEnergy(nlohmann::json& device, const TDeviceRow& row) {
+    nlohmann::json transports = nlohmann::json::array();
+    for (const TTransport transport : AllTransports)
+        if (row.Transports.Has(transport))
+            transports.push_back(TransportsText({transport}));
+    device["transports"] = transports;
+    device["addressType"] = AddressTypeText(row.AddressType);
+    if (row.RSSI != NoPowerLevel)
+        device["rssi"] = row.RSSI;
+    if (row.TxPower != NoPowerLevel)
+        device["txPower"] = row.TxPower;
+    if (row.Appearance != 0) {
+        device["appearance"] = row.Appearance;
+        if (const std::string name = AppearanceText(static_cast<std::uint16_t>(row.Appearance));
+            !name.empty())
+            device["appearanceName"] = name;
+    }
+    if (!row.Maker.empty())
+        device["maker"] = row.Maker;
+    nlohmann::json entries = nlohmann::json::array();
+    for (const std::string& entry : row.ManufacturerData) {
+        nlohmann::json item;
+        const auto company = ManufacturerCompany(entry);
+        if (company) {
+            item["company"] = *company;
+            if (const std::string name = CompanyName(*company); !name.empty())
+                item["companyName"] = name;
+        }
+        item["data"] = HexText(std::string_view(entry).substr(company ? 2 : 0));
+        entries.push_back(item);
+    }
+    device["manufacturerData"] = entries;
+    nlohmann::json uuids = nlohmann::json::array();
+    for (const std::string& uuid : row.ServiceUUIDs) {
+        nlohmann::json item{{"uuid", uuid}};
+        if (const std::string name = AdvertisedServiceName(uuid); name != uuid)
+            item["name"] = name;
+        uuids.push_back(item);
+    }
+    device["serviceUUIDs"] = uuids;
+}
+
 void WriteJson(std::ostream& out, const std::vector<TDeviceRow>& rows) {
     nlohmann::json devices = nlohmann::json::array();
     for (const TDeviceRow& row : rows) {
@@ -129,6 +206,8 @@ void WriteJson(std::ostream& out, const std::vector<TDeviceRow>& rows) {
                            {"location", row.Location},
                            {"flags", row.Flags},
                            {"services", row.Services}});
+        if (row.LowEnergy)
+            AddLowEnergy(devices.back(), row);
     }
     // The texts are UTF-8; should one not be, its faulty bytes show as U+FFFD rather than failing
     // the whole listing.
@@ -141,15 +220,25 @@ TDeviceRow DeviceRowOf(TBTDevice& device) {
     TDeviceRow row;
     row.Name = device.Name;
     row.Address = device.Address;
-    row.Type = DeviceTypeName(device.Type);
-    row.Class = ClassOfDeviceText(static_cast<std::uint32_t>(device.MajorClass()),
-                                  static_cast<std::uint32_t>(device.MinorClass()));
+    row.Type = DeviceTypeName(ShownDeviceType(device));
+    row.Class = DeviceTypeText(device);
     row.FirstSeen = device.FirstSeen;
     row.LastSeen = device.LastSeen;
     row.SeenCount = device.SeenCount;
     row.Location = device.Location;
-    row.Flags = FlagsText(device);
+    row.Flags = DeviceFlagsText(device);
     row.Services = device.AdvertisedServices();
+    if (device.SeenOverLE()) {
+        row.LowEnergy = true;
+        row.Transports = device.Transports;
+        row.AddressType = device.AddressType;
+        row.RSSI = device.RSSI;
+        row.TxPower = device.TxPower;
+        row.Appearance = device.Appearance;
+        row.Maker = DeviceMaker(device);
+        row.ManufacturerData = device.ManufacturerData;
+        row.ServiceUUIDs = device.ServiceUUIDs;
+    }
     return row;
 }
 

@@ -1,5 +1,7 @@
 // The device table of "orvelle-inventory list" and of the window's export: one row per device, as
-// aligned text columns, CSV or JSON, every text in UTF-8.
+// aligned text columns, CSV or JSON, every text in UTF-8. The columns of Low Energy data come after
+// the classic ones: in CSV always (empty for a device not seen over LE), in the text columns only when
+// some device was seen over LE, in JSON as keys only a device seen over LE has.
 #pragma once
 
 #include "inventory/DeviceList.h"
@@ -13,12 +15,21 @@ namespace orvelle {
 enum TTableFormat { tfText, tfCsv, tfJson };
 
 struct TDeviceRow {
+    // Type is the picture type's stored name, Class the text of the window's Type column (the class
+    // of device, or the appearance of a device described by it).
     std::string Name, Address, Type, Class;
     // Seconds since 1970; 0 for none.
     std::int32_t FirstSeen = 0, LastSeen = 0;
     std::int32_t SeenCount = 0;
     std::string Location, Flags;
     std::vector<std::string> Services;
+    // Low Energy: set for a device seen over LE; the others keep these values.
+    bool LowEnergy = false;
+    TTransports Transports;
+    TAddressType AddressType = atPublic;
+    std::int32_t RSSI = NoPowerLevel, TxPower = NoPowerLevel, Appearance = 0;
+    std::string Maker;
+    std::vector<std::string> ManufacturerData, ServiceUUIDs;
 };
 
 // The row of DEVICE. The caller holds the list's lock; may move the device's single stored stream into

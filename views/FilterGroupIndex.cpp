@@ -5,7 +5,7 @@
 #include "base/CodePage.h"
 #include "base/Prefetch.h"
 #include "base/Utils.h"
-#include "inventory/Descriptions.h"
+#include "views/DeviceTexts.h"
 
 #include <algorithm>
 #include <limits>
@@ -18,6 +18,7 @@ constexpr std::size_t LastSeenCategory = 0;
 constexpr std::size_t LocationCategory = 1;
 constexpr std::size_t TypeCategory = 2;
 constexpr std::size_t ServicesCategory = 3;
+constexpr std::size_t MakerCategory = 4;
 
 } // namespace
 
@@ -29,12 +30,10 @@ bool TFilterGroupIndex::TFoldedEqual::operator()(const std::string& a, const std
     return EqualFolded(a, b);
 }
 
-const std::string& TFilterGroupIndex::ClassText(const TBTDevice& device) {
-    const std::int64_t pair = static_cast<std::int64_t>(device.MajorClass()) * 65536 + device.MinorClass();
-    auto [text, added] = FClassTexts.try_emplace(pair);
+const std::string& TFilterGroupIndex::TypeText(const TBTDevice& device) {
+    auto [text, added] = FTypeTexts.try_emplace(DeviceTypeKey(device));
     if (added)
-        text->second = ClassOfDeviceText(static_cast<std::uint32_t>(device.MajorClass()),
-                                         static_cast<std::uint32_t>(device.MinorClass()));
+        text->second = DeviceTypeText(device);
     return text->second;
 }
 
@@ -58,7 +57,8 @@ void TFilterGroupIndex::Join(std::size_t category, std::uint64_t ordinal, TEntry
         group.Members.insert(place, member);
         ids.push_back(id->second);
     }
-    FChanged[category] = true;
+    // A device without keys (no services, no maker) changes no group.
+    FChanged[category] = FChanged[category] || !keys.empty();
 }
 
 void TFilterGroupIndex::Leave(std::size_t category, std::uint64_t ordinal, TEntry& entry) {
@@ -78,8 +78,8 @@ void TFilterGroupIndex::Leave(std::size_t category, std::uint64_t ordinal, TEntr
                 groups.Order.emplace(group.Members.front(), ids[sub]);
         }
     }
+    FChanged[category] = FChanged[category] || !ids.empty();
     ids.clear();
-    FChanged[category] = true;
 }
 
 std::vector<TFilterGroupIndex::TEntry>::iterator TFilterGroupIndex::Place(std::uint64_t ordinal) {
@@ -122,18 +122,21 @@ void TFilterGroupIndex::Look(TBTDevice& device, TEntry& entry, bool fresh) {
     // The age text, the type and the services follow from what they were made of, which is compared
     // instead of the texts.
     const char* const lastSeen = FBuckets->Text(device.LastSeen);
-    const std::int64_t classPair =
-        static_cast<std::int64_t>(device.MajorClass()) * 65536 + device.MinorClass();
-    const std::vector<std::string>& services = device.AdvertisedServices();
+    const std::int64_t typeKey = DeviceTypeKey(device);
     const TRecordsState records{device.RawSDPRecords.Generation(), device.RawSDPRecords.size()};
+    // A device without a maker is in no group of the category.
+    std::vector<std::string> maker;
+    if (std::string name = DeviceMaker(device); !name.empty())
+        maker.push_back(std::move(name));
     const auto single = [](const std::vector<std::string>& keys, const std::string& key) {
         return keys.size() == 1 && keys.front() == key;
     };
     const std::array<bool, FilterCategories.size()> same{
         !fresh && entry.LastSeenText == lastSeen,
         single(entry.Keys[LocationCategory], device.Location),
-        !fresh && entry.ClassPair == classPair,
-        !fresh && entry.Records == records,
+        !fresh && entry.TypeKey == typeKey,
+        !fresh && entry.Records == records && entry.ServiceUUIDs == device.ServiceUUIDs,
+        entry.Keys[MakerCategory] == maker,
     };
     if (fresh || entry.LastSeen != device.LastSeen) {
         FByTime.erase({entry.LastSeen, ordinal});
@@ -155,12 +158,16 @@ void TFilterGroupIndex::Look(TBTDevice& device, TEntry& entry, bool fresh) {
                 entry.Keys[category] = {device.Location};
                 break;
             case TypeCategory:
-                entry.Keys[category] = {ClassText(device)};
-                entry.ClassPair = classPair;
+                entry.Keys[category] = {TypeText(device)};
+                entry.TypeKey = typeKey;
+                break;
+            case ServicesCategory:
+                entry.Keys[category] = ServiceNames(device);
+                entry.Records = records;
+                entry.ServiceUUIDs = device.ServiceUUIDs;
                 break;
             default:
-                entry.Keys[category] = services;
-                entry.Records = records;
+                entry.Keys[category] = std::move(maker);
             }
         }
         if (counted)

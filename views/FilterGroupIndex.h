@@ -76,8 +76,11 @@ private:
         std::int32_t LastSeen = 0;
         // One of the texts of TAgeBuckets.
         const char* LastSeenText = nullptr;
-        std::int64_t ClassPair = 0;
+        // DeviceTypeKey of the type text.
+        std::int64_t TypeKey = 0;
         TRecordsState Records;
+        // The advertised service UUIDs the services' names were made of, besides the records.
+        std::vector<std::string> ServiceUUIDs;
         std::array<std::vector<std::string>, FilterCategories.size()> Keys;
         std::array<std::vector<std::size_t>, FilterCategories.size()> Ids;
         std::uint64_t Visit = 0;
@@ -98,7 +101,7 @@ private:
     // Looks at the devices whose times lie between the boundaries BEFORE and the current ones.
     void LookAtTimes(TDeviceList& list, const std::array<std::int64_t, 6>& before);
     void Emit(std::size_t category);
-    const std::string& ClassText(const TBTDevice& device);
+    const std::string& TypeText(const TBTDevice& device);
 
     bool FStarted = false;
     std::int32_t FMoment = 0;
@@ -113,7 +116,8 @@ private:
     // (LastSeen, ordinal) of every device known, to find those that a move of the clock concerns.
     std::set<std::pair<std::int32_t, std::uint64_t>> FByTime;
     std::array<TCategory, FilterCategories.size()> FCategories;
-    std::unordered_map<std::int64_t, std::string> FClassTexts;
+    // The type text of each type key (DeviceTypeKey) met.
+    std::unordered_map<std::int64_t, std::string> FTypeTexts;
     TGroups FGroups;
     std::array<bool, FilterCategories.size()> FChanged{};
 };

@@ -2,6 +2,7 @@
 // move of that device to another location through the choose-location dialog.
 #include "windows/DeviceDetailsForm.h"
 
+#include "inventory/LowEnergyTexts.h"
 #include "inventory/SessionState.h"
 #include "windows/ChooseLocationForm.h"
 #include "windows/DisplayText.h"
@@ -24,6 +25,27 @@ namespace {
 
 // The widest a name, address or location is shown; the raw records' page is about as wide.
 constexpr int ValueWidth = 380;
+
+// A read-only text page without wrapping, in the fixed font, so that hexadecimal bytes line up.
+QPlainTextEdit* NewMemo(const char* name, QWidget* parent) {
+    auto* memo = new QPlainTextEdit(parent);
+    memo->setObjectName(QString::fromLatin1(name));
+    memo->setReadOnly(true);
+    memo->setLineWrapMode(QPlainTextEdit::NoWrap);
+    memo->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    memo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    memo->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    memo->setMinimumSize(420, 260);
+    return memo;
+}
+
+// The Low Energy details of DEVICE, a "Label: value" line each.
+QString LowEnergyText(const TBTDevice& device) {
+    QStringList lines;
+    for (const auto& [label, value] : LowEnergyDetails(device))
+        lines << TextToQString(label + ": " + value);
+    return lines.join(QLatin1Char('\n'));
+}
 
 } // namespace
 
@@ -66,20 +88,12 @@ TDeviceDetailsForm::TDeviceDetailsForm(TSessionState& session, TChooseLocationFo
     generalLayout->addWidget(FServiceList, 1);
     FPageControl->addTab(general, QStringLiteral("General"));
 
-    auto* rawSDP = new QWidget;
-    rawSDP->setObjectName(QStringLiteral("RawSDPSheet"));
-    FSDPMemo = new QPlainTextEdit(rawSDP);
-    FSDPMemo->setObjectName(QStringLiteral("SDPMemo"));
-    FSDPMemo->setReadOnly(true);
-    FSDPMemo->setLineWrapMode(QPlainTextEdit::NoWrap);
-    FSDPMemo->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    FSDPMemo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    FSDPMemo->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
-    FSDPMemo->setMinimumSize(420, 260);
-    auto* rawLayout = new QVBoxLayout(rawSDP);
-    rawLayout->addWidget(NewFieldLabel(QStringLiteral("Service Discovery Protocol Records"), rawSDP));
-    rawLayout->addWidget(FSDPMemo, 1);
-    FPageControl->addTab(rawSDP, QStringLiteral("Raw SDP"));
+    FSDPMemo = AddMemoPage("RawSDPSheet", "SDPMemo", QStringLiteral("Service Discovery Protocol Records"),
+                           QStringLiteral("Raw SDP"));
+    FLowEnergyMemo = AddMemoPage("LowEnergySheet", "LowEnergyMemo", QStringLiteral("Low Energy Advertising"),
+                                 QStringLiteral("Low Energy"));
+    FLowEnergySheet = FLowEnergyMemo->parentWidget();
+    FPageControl->setTabVisible(FPageControl->indexOf(FLowEnergySheet), false);
 
     QPushButton* closeButton = NewCloseButton("CloseButton");
 
@@ -95,6 +109,18 @@ TDeviceDetailsForm::TDeviceDetailsForm(TSessionState& session, TChooseLocationFo
     layout->addWidget(closeButton, 3, 0, 1, 2, Qt::AlignRight);
 }
 
+QPlainTextEdit* TDeviceDetailsForm::AddMemoPage(const char* sheetName, const char* memoName,
+                                                const QString& heading, const QString& title) {
+    auto* sheet = new QWidget;
+    sheet->setObjectName(QString::fromLatin1(sheetName));
+    QPlainTextEdit* memo = NewMemo(memoName, sheet);
+    auto* layout = new QVBoxLayout(sheet);
+    layout->addWidget(NewFieldLabel(heading, sheet));
+    layout->addWidget(memo, 1);
+    FPageControl->addTab(sheet, title);
+    return memo;
+}
+
 void TDeviceDetailsForm::SetDeviceDataChanged(std::function<void()> callback) {
     FDeviceDataChanged = std::move(callback);
 }
@@ -106,6 +132,8 @@ void TDeviceDetailsForm::Clear() {
     FLocationText.clear();
     FSDPMemo->clear();
     FServiceList->clear();
+    FLowEnergyMemo->clear();
+    FPageControl->setTabVisible(FPageControl->indexOf(FLowEnergySheet), false);
 }
 
 void TDeviceDetailsForm::FormShow() {
@@ -123,6 +151,10 @@ void TDeviceDetailsForm::FormShow() {
     FSDPMemo->setPlainText(TextToQString(device->SDPText()));
     for (const std::string& service : device->AdvertisedServices())
         FServiceList->addItem(TextToQString(service));
+    if (device->SeenOverLE()) {
+        FLowEnergyMemo->setPlainText(LowEnergyText(*device));
+        FPageControl->setTabVisible(FPageControl->indexOf(FLowEnergySheet), true);
+    }
 }
 
 void TDeviceDetailsForm::LocationButtonClick() {

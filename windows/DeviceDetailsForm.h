@@ -1,5 +1,6 @@
-// The device details window (TDeviceDetailsForm): everything the inventory holds about one device,
-// and the move of that device to another location.
+// The device details window (TDeviceDetailsForm): everything the inventory holds about one device
+// (its Low Energy data on a page of their own, for a device seen over LE), and the move of that device
+// to another location.
 #pragma once
 
 #include "windows/ModalForm.h"
@@ -42,6 +43,10 @@ public:
 
 private:
     void Clear();
+    // Adds a page named SHEETNAME that holds HEADING over a memo named MEMONAME; returns the memo,
+    // whose parent is the page.
+    QPlainTextEdit* AddMemoPage(const char* sheetName, const char* memoName, const QString& heading,
+                                const QString& title);
 
     TSessionState& FSession;
     TChooseLocationForm& FChooseLocation;
@@ -55,6 +60,9 @@ private:
     QString FLocationText;
     QListWidget* FServiceList;
     QPlainTextEdit* FSDPMemo;
+    // The Low Energy page, shown only for a device seen over LE.
+    QWidget* FLowEnergySheet;
+    QPlainTextEdit* FLowEnergyMemo;
 };
 
 } // namespace orvelle

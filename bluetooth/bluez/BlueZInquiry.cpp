@@ -1,9 +1,10 @@
-// The inquiry pass over D-Bus: subscribe to the daemon's signals, read its objects, filter discovery to
-// classic devices, start it, pump the signals for the window, stop it.
+// The inquiry pass over D-Bus: subscribe to the daemon's signals, read its objects, set the discovery
+// filter, start discovery, pump the signals for the window, stop it.
 #include "bluetooth/bluez/BlueZInquiry.h"
 
 #include "base/LastError.h"
 #include "bluetooth/bluez/BlueZProperties.h"
+#include "bluetooth/bluez/BlueZSighting.h"
 #include "bluetooth/bluez/SdBus.h"
 
 #include <algorithm>
@@ -46,25 +47,14 @@ public:
         TBlueZProperties changed;
         if (sd_bus_message_read_basic(message, 's', &interface) <= 0 || ReadProperties(message, changed) < 0)
             return;
-        Update(sd_bus_message_get_path(message), changed, changed.Rssi.has_value());
+        Update(sd_bus_message_get_path(message), changed, changed.Heard());
     }
 
-    std::vector<TInquiryResult> Results() const {
+    std::vector<TInquiryResult> Results(TTransportFilter filter) const {
         std::vector<TInquiryResult> results;
-        for (const auto& path : FSeen) {
-            const TBlueZProperties& device = FDevices.at(path);
-            const auto address = ParseBluetoothAddress(device.Address.value_or(""));
-            if (!address)
-                continue;
-            TInquiryResult result;
-            result.Name = device.Name.value_or("");
-            // The name travels as a C string: a NUL byte would cut it anyway.
-            result.Name.erase(std::remove(result.Name.begin(), result.Name.end(), '\0'), result.Name.end());
-            result.ClassOfDevice = device.Class.value_or(0);
-            result.RemoteAddress.Address = *address;
-            result.RemoteAddressLength = BluetoothAddressLength;
-            results.push_back(std::move(result));
-        }
+        for (const auto& path : FSeen)
+            if (auto result = InquiryResultOf(FDevices.at(path), filter))
+                results.push_back(std::move(*result));
         return results;
     }
 
@@ -98,14 +88,22 @@ bool ChooseAdapter(const TBlueZObjects& objects, std::string& adapterPath) {
     return false;
 }
 
-int AppendClassicFilter(sd_bus_message* message) {
-    return sd_bus_message_append(message, "a{sv}", 1, "Transport", "s", "bredr");
+const char* TransportFilterName(TTransportFilter filter) {
+    switch (filter) {
+    case tfBREDR:
+        return "bredr";
+    case tfLE:
+        return "le";
+    case tfAuto:
+        break;
+    }
+    return "auto";
 }
 
 } // namespace
 
 bool RunInquiry(std::chrono::milliseconds window, std::chrono::milliseconds busTimeout,
-                const std::function<bool()>& stop, std::vector<TInquiryResult>& seen) {
+                TTransportFilter filter, const std::function<bool()>& stop, TInquiryOutcome& outcome) {
     TSystemBus bus(busTimeout);
     if (!bus.Open())
         return false;
@@ -135,13 +133,19 @@ bool RunInquiry(std::chrono::milliseconds window, std::chrono::milliseconds busT
     std::string adapter;
     if (!ChooseAdapter(objects, adapter))
         return false;
+    outcome.Adapter = ParseBluetoothAddress(objects.Adapters[adapter].Address.value_or(""));
     pass = std::make_unique<TInquiryPass>(adapter);
     pass->Known(objects.Devices);
 
     // The daemon keeps one discovery session per client: the filter is this connection's own and must
-    // be set before the session starts.
+    // be set before the session starts. Without DuplicateData the daemon would report an advertiser
+    // once and stay silent while it stays in range.
+    const auto appendFilter = [filter](sd_bus_message* message) {
+        return sd_bus_message_append(message, "a{sv}", 2, "Transport", "s", TransportFilterName(filter),
+                                     "DuplicateData", "b", 1);
+    };
     TBusMessage ignored;
-    if (!bus.Call(BlueZService, adapter.c_str(), AdapterInterface, "SetDiscoveryFilter", AppendClassicFilter,
+    if (!bus.Call(BlueZService, adapter.c_str(), AdapterInterface, "SetDiscoveryFilter", appendFilter,
                   ignored) ||
         !bus.Call(BlueZService, adapter.c_str(), AdapterInterface, "StartDiscovery", nullptr, ignored))
         return false;
@@ -153,7 +157,7 @@ bool RunInquiry(std::chrono::milliseconds window, std::chrono::milliseconds busT
         SetLastError(pumpError);
         return false;
     }
-    seen = pass->Results();
+    outcome.Seen = pass->Results(filter);
     return true;
 }
 

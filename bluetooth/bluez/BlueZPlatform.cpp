@@ -32,6 +32,14 @@ bool DiscoveryTerminated() {
     return host && host->IsTerminated();
 }
 
+// An address in the kernel's byte order, least significant byte first.
+kernel::TBdAddr KernelAddress(std::uint64_t address) {
+    kernel::TBdAddr bytes;
+    for (std::size_t i = 0; i < bytes.size(); ++i)
+        bytes[i] = static_cast<std::uint8_t>(address >> (8 * i));
+    return bytes;
+}
+
 // The descriptor that a blocking wait of the discovery thread polls to notice the request at once.
 int DiscoveryTerminationDescriptor() {
     TDiscoveryHost* host = DiscoveryHost();
@@ -43,10 +51,16 @@ public:
     explicit TBlueZPlatform(const TBlueZSettings& settings) : FSettings(settings) {}
 
     bool InquiryBegin(TLookupHandle& handle) override {
-        std::vector<TInquiryResult> seen;
-        if (!RunInquiry(FSettings.InquiryWindow, FSettings.BusTimeout, DiscoveryTerminated, seen))
+        TInquiryOutcome outcome;
+        if (!RunInquiry(FSettings.InquiryWindow, FSettings.BusTimeout, FSettings.Transport,
+                        DiscoveryTerminated, outcome))
             return false;
-        return !seen.empty() ? Store(FInquiries, std::move(seen), handle) : FailWith(leServiceNotFound);
+        {
+            std::lock_guard lock(FMutex);
+            FScanningAdapter = outcome.Adapter;
+        }
+        return !outcome.Seen.empty() ? Store(FInquiries, std::move(outcome.Seen), handle)
+                                     : FailWith(leServiceNotFound);
     }
 
     bool InquiryNext(TLookupHandle handle, std::size_t bufferLength, TInquiryResult& result) override {
@@ -59,15 +73,20 @@ public:
         const auto parsed = ParseAddressText(address);
         if (!parsed)
             return FailWith(leInvalidParameter);
-        kernel::TBdAddr device;
-        for (std::size_t i = 0; i < device.size(); ++i)
-            device[i] = static_cast<std::uint8_t>(*parsed >> (8 * i));
+        // The query leaves through the adapter that heard the device: unbound, the kernel would pick
+        // the newest powered adapter, which may not reach it or may know Low Energy only.
+        std::optional<kernel::TBdAddr> adapter;
+        {
+            std::lock_guard lock(FMutex);
+            if (FScanningAdapter)
+                adapter = KernelAddress(*FScanningAdapter);
+        }
         const TSdpSearchLimits limits{.Deadline =
                                           std::chrono::steady_clock::now() + FSettings.SdpQueryTimeout,
                                       .Stop = DiscoveryTerminated};
         const auto transport =
-            ConnectSdpServer(device, FSettings.SdpConnectTimeoutMs, FSettings.SdpReceiveTimeoutMs,
-                             DiscoveryTerminationDescriptor());
+            ConnectSdpServer(KernelAddress(*parsed), adapter, FSettings.SdpConnectTimeoutMs,
+                             FSettings.SdpReceiveTimeoutMs, DiscoveryTerminationDescriptor());
         std::vector<std::string> records;
         if (!transport || !FetchServiceRecords(*transport, records, 1, limits))
             return false;
@@ -172,6 +191,8 @@ private:
     // Guards the handle tables: the discovery thread and the window thread call at the same time.
     std::mutex FMutex;
     std::uint64_t FLastHandle = 0;
+    // The adapter of the latest inquiry, which the service queries leave through.
+    std::optional<std::uint64_t> FScanningAdapter;
     std::map<TLookupHandle, TResults<TInquiryResult>> FInquiries;
     std::map<TLookupHandle, TResults<TServiceResult>> FServices;
     std::map<TRadioFindHandle, TResults<TRadioSnapshot>> FRadioFinds;

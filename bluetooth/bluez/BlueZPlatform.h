@@ -10,6 +10,8 @@
 namespace orvelle {
 
 struct TBlueZSettings {
+    // The transports each pass listens on (--transport).
+    TTransportFilter Transport = tfAuto;
     // One classic inquiry lasts 10.24 s and names arrive after it: a pass listens a little longer.
     std::chrono::milliseconds InquiryWindow{12000};
     // The daemon answers at once when it works; one that hangs must hold neither the scan (stopping

@@ -39,6 +39,111 @@ int ReadFlag(sd_bus_message* message, std::optional<bool>& target) {
     return result;
 }
 
+// Reads a byte array (ay) whole; one longer than any advertisement field is consumed but left out.
+int ReadBytes(sd_bus_message* message, std::optional<std::string>& target) {
+    const void* bytes = nullptr;
+    std::size_t size = 0;
+    const int result = sd_bus_message_read_array(message, 'y', &bytes, &size);
+    if (result > 0 && size <= MaxAdvertisedBytes)
+        target = std::string(static_cast<const char*>(bytes), size);
+    return result;
+}
+
+// Enters the array at the read position, whose elements have signature CONTENTS, calls READ_ELEMENT
+// (which consumes one element) until the array's end and leaves the array. 1 or a negative errno.
+template<class ReadElement>
+int ForEachElement(sd_bus_message* message, const char* contents, ReadElement readElement) {
+    int result = sd_bus_message_enter_container(message, SD_BUS_TYPE_ARRAY, contents);
+    if (result <= 0)
+        return result < 0 ? result : -EBADMSG;
+    while ((result = sd_bus_message_at_end(message, false)) == 0)
+        if ((result = readElement()) < 0)
+            return result;
+    if (result >= 0)
+        result = sd_bus_message_exit_container(message);
+    return result < 0 ? result : 1;
+}
+
+// Like ForEachElement for a dictionary whose entries have signature ENTRY ("sv" for a{sv}): calls
+// READ_ENTRY inside each entry.
+template<class ReadEntry>
+int ForEachEntry(sd_bus_message* message, const char* entry, ReadEntry readEntry) {
+    const std::string contents = std::string("{") + entry + "}";
+    return ForEachElement(message, contents.c_str(), [&]() -> int {
+        int result = sd_bus_message_enter_container(message, SD_BUS_TYPE_DICT_ENTRY, entry);
+        if (result <= 0)
+            return result < 0 ? result : -EBADMSG;
+        if ((result = readEntry()) < 0)
+            return result;
+        return sd_bus_message_exit_container(message);
+    });
+}
+
+// The service UUIDs (as): at most MaxAdvertisedEntries texts, each no longer than a UUID text in
+// braces; the rest are read and left out.
+int ReadUUIDs(sd_bus_message* message, std::optional<std::vector<std::string>>& target) {
+    constexpr std::size_t LongestUUIDText = 38;
+    std::vector<std::string> uuids;
+    const int result = ForEachElement(message, "s", [&] {
+        const char* text = nullptr;
+        const int read = sd_bus_message_read_basic(message, 's', &text);
+        if (read > 0 && uuids.size() < MaxAdvertisedEntries && std::strlen(text) <= LongestUUIDText)
+            uuids.emplace_back(text);
+        return read;
+    });
+    if (result > 0)
+        target = std::move(uuids);
+    return result;
+}
+
+// The bytes of the variant at the read position when it holds a byte array; skipped otherwise.
+int ReadBytesVariant(sd_bus_message* message, std::optional<std::string>& target) {
+    char type = 0;
+    const char* contents = nullptr;
+    int result = sd_bus_message_peek_type(message, &type, &contents);
+    if (result <= 0)
+        return result < 0 ? result : -EBADMSG;
+    if (type != SD_BUS_TYPE_VARIANT || !contents || std::strcmp(contents, "ay") != 0)
+        return sd_bus_message_skip(message, "v");
+    if ((result = sd_bus_message_enter_container(message, SD_BUS_TYPE_VARIANT, "ay")) <= 0)
+        return result < 0 ? result : -EBADMSG;
+    if ((result = ReadBytes(message, target)) <= 0)
+        return result < 0 ? result : -EBADMSG;
+    return sd_bus_message_exit_container(message);
+}
+
+// The manufacturer data (a{qv}, each value ay): at most MaxAdvertisedEntries entries; a value of
+// another type or longer than an advertisement field is left out.
+int ReadManufacturerData(sd_bus_message* message,
+                         std::optional<std::vector<std::pair<std::uint16_t, std::string>>>& target) {
+    std::vector<std::pair<std::uint16_t, std::string>> entries;
+    const int result = ForEachEntry(message, "qv", [&] {
+        std::uint16_t company = 0;
+        std::optional<std::string> data;
+        int read = sd_bus_message_read_basic(message, 'q', &company);
+        if (read > 0)
+            read = ReadBytesVariant(message, data);
+        if (read >= 0 && data && entries.size() < MaxAdvertisedEntries)
+            entries.emplace_back(company, std::move(*data));
+        return read;
+    });
+    if (result > 0)
+        target = std::move(entries);
+    return result;
+}
+
+// The number of entries of a dictionary whose entries have signature ENTRY, their values skipped.
+int CountEntries(sd_bus_message* message, const char* entry, std::optional<std::size_t>& target) {
+    std::size_t count = 0;
+    const int result = ForEachEntry(message, entry, [&] {
+        ++count;
+        return sd_bus_message_skip(message, entry);
+    });
+    if (result > 0)
+        target = count;
+    return result;
+}
+
 // The properties read, each with its documented signature and where it goes.
 struct TKnownProperty {
     const char* Name;
@@ -48,11 +153,25 @@ struct TKnownProperty {
 
 constexpr TKnownProperty KnownProperties[] = {
     {"Address", "s", [](sd_bus_message* m, TBlueZProperties& p) { return ReadString(m, 's', p.Address); }},
+    {"AddressType", "s",
+     [](sd_bus_message* m, TBlueZProperties& p) { return ReadString(m, 's', p.AddressType); }},
     {"Name", "s", [](sd_bus_message* m, TBlueZProperties& p) { return ReadString(m, 's', p.Name); }},
     {"Alias", "s", [](sd_bus_message* m, TBlueZProperties& p) { return ReadString(m, 's', p.Alias); }},
     {"Adapter", "o", [](sd_bus_message* m, TBlueZProperties& p) { return ReadString(m, 'o', p.Adapter); }},
     {"Class", "u", [](sd_bus_message* m, TBlueZProperties& p) { return ReadValue(m, 'u', p.Class); }},
     {"RSSI", "n", [](sd_bus_message* m, TBlueZProperties& p) { return ReadValue(m, 'n', p.Rssi); }},
+    {"TxPower", "n", [](sd_bus_message* m, TBlueZProperties& p) { return ReadValue(m, 'n', p.TxPower); }},
+    {"Appearance", "q",
+     [](sd_bus_message* m, TBlueZProperties& p) { return ReadValue(m, 'q', p.Appearance); }},
+    {"ManufacturerData", "a{qv}",
+     [](sd_bus_message* m, TBlueZProperties& p) { return ReadManufacturerData(m, p.ManufacturerData); }},
+    {"UUIDs", "as", [](sd_bus_message* m, TBlueZProperties& p) { return ReadUUIDs(m, p.UUIDs); }},
+    {"AdvertisingFlags", "ay",
+     [](sd_bus_message* m, TBlueZProperties& p) { return ReadBytes(m, p.AdvertisingFlags); }},
+    {"ServiceData", "a{sv}",
+     [](sd_bus_message* m, TBlueZProperties& p) { return CountEntries(m, "sv", p.ServiceDataCount); }},
+    {"AdvertisingData", "a{yv}",
+     [](sd_bus_message* m, TBlueZProperties& p) { return CountEntries(m, "yv", p.AdvertisingDataCount); }},
     {"Powered", "b", [](sd_bus_message* m, TBlueZProperties& p) { return ReadFlag(m, p.Powered); }},
     {"Discoverable", "b", [](sd_bus_message* m, TBlueZProperties& p) { return ReadFlag(m, p.Discoverable); }},
 };
@@ -74,38 +193,34 @@ int ReadKnownProperty(sd_bus_message* message, const char* name, const char* sig
     return 0;
 }
 
-// Loops over the entries of the array container (already entered) whose entries are dictionary
-// entries with signature ENTRY, calling READ_ENTRY inside each.
-template<class ReadEntry>
-int ForEachEntry(sd_bus_message* message, const char* entry, ReadEntry readEntry) {
-    int result;
-    while ((result = sd_bus_message_enter_container(message, SD_BUS_TYPE_DICT_ENTRY, entry)) > 0) {
-        if ((result = readEntry()) < 0)
-            return result;
-        if ((result = sd_bus_message_exit_container(message)) < 0)
-            return result;
-    }
-    return result;
-}
-
 } // namespace
 
 void TBlueZProperties::Merge(const TBlueZProperties& update) {
     Take(Address, update.Address);
+    Take(AddressType, update.AddressType);
     Take(Name, update.Name);
     Take(Alias, update.Alias);
     Take(Class, update.Class);
     Take(Rssi, update.Rssi);
+    Take(TxPower, update.TxPower);
+    Take(Appearance, update.Appearance);
+    Take(ManufacturerData, update.ManufacturerData);
+    Take(UUIDs, update.UUIDs);
+    Take(AdvertisingFlags, update.AdvertisingFlags);
+    Take(ServiceDataCount, update.ServiceDataCount);
+    Take(AdvertisingDataCount, update.AdvertisingDataCount);
     Take(Powered, update.Powered);
     Take(Discoverable, update.Discoverable);
     Take(Adapter, update.Adapter);
 }
 
+bool TBlueZProperties::Heard() const {
+    return Rssi || TxPower || ManufacturerData || AdvertisingFlags || ServiceDataCount ||
+           AdvertisingDataCount;
+}
+
 int ReadProperties(sd_bus_message* message, TBlueZProperties& properties) {
-    int result = sd_bus_message_enter_container(message, SD_BUS_TYPE_ARRAY, "{sv}");
-    if (result <= 0)
-        return result < 0 ? result : -EBADMSG;
-    result = ForEachEntry(message, "sv", [&]() -> int {
+    return ForEachEntry(message, "sv", [&]() -> int {
         const char* name = nullptr;
         int read = sd_bus_message_read_basic(message, 's', &name);
         if (read < 0)
@@ -119,14 +234,10 @@ int ReadProperties(sd_bus_message* message, TBlueZProperties& properties) {
         read = ReadKnownProperty(message, name, signature, properties);
         return read == 0 ? sd_bus_message_skip(message, "v") : read;
     });
-    return result < 0 ? result : sd_bus_message_exit_container(message);
 }
 
 int ReadInterfaces(sd_bus_message* message, const std::string& path, TBlueZObjects& objects) {
-    int result = sd_bus_message_enter_container(message, SD_BUS_TYPE_ARRAY, "{sa{sv}}");
-    if (result <= 0)
-        return result < 0 ? result : -EBADMSG;
-    result = ForEachEntry(message, "sa{sv}", [&]() -> int {
+    return ForEachEntry(message, "sa{sv}", [&]() -> int {
         const char* interface = nullptr;
         const int read = sd_bus_message_read_basic(message, 's', &interface);
         if (read < 0)
@@ -137,19 +248,14 @@ int ReadInterfaces(sd_bus_message* message, const std::string& path, TBlueZObjec
             return ReadProperties(message, objects.Devices[path]);
         return sd_bus_message_skip(message, "a{sv}");
     });
-    return result < 0 ? result : sd_bus_message_exit_container(message);
 }
 
 int ReadManagedObjects(sd_bus_message* message, TBlueZObjects& objects) {
-    int result = sd_bus_message_enter_container(message, SD_BUS_TYPE_ARRAY, "{oa{sa{sv}}}");
-    if (result <= 0)
-        return result < 0 ? result : -EBADMSG;
-    result = ForEachEntry(message, "oa{sa{sv}}", [&]() -> int {
+    return ForEachEntry(message, "oa{sa{sv}}", [&]() -> int {
         const char* path = nullptr;
         const int read = sd_bus_message_read_basic(message, 'o', &path);
         return read < 0 ? read : ReadInterfaces(message, path, objects);
     });
-    return result < 0 ? result : sd_bus_message_exit_container(message);
 }
 
 } // namespace orvelle

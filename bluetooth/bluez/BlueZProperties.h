@@ -9,21 +9,44 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace orvelle {
 
+// What remote devices put into the daemon's properties is bounded here: longer or further entries are
+// left out, so that a flood of advertisements cannot grow the backend's memory without end. The
+// largest advertising data (extended advertising) is 1650 bytes; no field of it can be longer.
+inline constexpr std::size_t MaxAdvertisedBytes = 1650;
+inline constexpr std::size_t MaxAdvertisedEntries = 32;
+
 struct TBlueZProperties {
     std::optional<std::string> Address;
+    std::optional<std::string> AddressType;
     std::optional<std::string> Name;
     std::optional<std::string> Alias;
     std::optional<std::uint32_t> Class;
     std::optional<std::int16_t> Rssi;
+    std::optional<std::int16_t> TxPower;
+    std::optional<std::uint16_t> Appearance;
+    // Company identifier and data, in the daemon's order.
+    std::optional<std::vector<std::pair<std::uint16_t, std::string>>> ManufacturerData;
+    std::optional<std::vector<std::string>> UUIDs;
+    // The bytes of the advertisement's flags field.
+    std::optional<std::string> AdvertisingFlags;
+    // How many service data and advertising data entries the daemon holds: only advertisements carry
+    // them, their contents are not kept.
+    std::optional<std::size_t> ServiceDataCount;
+    std::optional<std::size_t> AdvertisingDataCount;
     std::optional<bool> Powered;
     std::optional<bool> Discoverable;
     std::optional<std::string> Adapter;
 
     // Takes over every property that UPDATE holds.
     void Merge(const TBlueZProperties& update);
+    // Holds a property that the daemon sets from a received advertisement or inquiry response, so
+    // that a change of it means the device was heard.
+    bool Heard() const;
 };
 
 // The objects of the daemon with the interfaces this backend uses, by object path.

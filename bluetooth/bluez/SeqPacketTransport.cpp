@@ -63,8 +63,10 @@ bool TSeqPacketTransport::Receive(std::string& packet, std::chrono::milliseconds
     return true;
 }
 
-std::unique_ptr<TSeqPacketTransport> ConnectSdpServer(const kernel::TBdAddr& address, int connectTimeoutMs,
-                                                      int receiveTimeoutMs, int cancel) {
+std::unique_ptr<TSeqPacketTransport> ConnectSdpServer(const kernel::TBdAddr& address,
+                                                      const std::optional<kernel::TBdAddr>& adapter,
+                                                      int connectTimeoutMs, int receiveTimeoutMs,
+                                                      int cancel) {
     const int socket =
         ::socket(AF_BLUETOOTH, SOCK_SEQPACKET | SOCK_CLOEXEC | SOCK_NONBLOCK, kernel::BluetoothProtocolL2cap);
     if (socket < 0) {
@@ -73,6 +75,15 @@ std::unique_ptr<TSeqPacketTransport> ConnectSdpServer(const kernel::TBdAddr& add
     }
     auto transport = std::make_unique<TSeqPacketTransport>(socket, receiveTimeoutMs, cancel);
 
+    if (adapter) {
+        kernel::TSockAddrL2 local{};
+        local.Family = AF_BLUETOOTH;
+        local.Address = *adapter;
+        if (bind(socket, reinterpret_cast<const sockaddr*>(&local), sizeof local) < 0) {
+            FailWithErrno(errno);
+            return nullptr;
+        }
+    }
     kernel::TSockAddrL2 target{};
     target.Family = AF_BLUETOOTH;
     target.Psm = htole16(kernel::SdpPsm);

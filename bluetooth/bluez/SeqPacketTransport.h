@@ -7,6 +7,7 @@
 #include "bluetooth/bluez/PacketTransport.h"
 
 #include <memory>
+#include <optional>
 
 namespace orvelle {
 
@@ -30,9 +31,12 @@ private:
 // leTimedOut when the time is up, leOperationAborted as soon as CANCEL (or -1 for none) is readable.
 bool WaitForSocket(int socket, short events, int timeoutMs, int cancel);
 
-// Opens an L2CAP channel to the SDP server (PSM 1) of the device at ADDRESS. Null, with the last error
-// set, when the connection is not made within CONNECT_TIMEOUT_MS or CANCEL becomes readable first.
-std::unique_ptr<TSeqPacketTransport> ConnectSdpServer(const kernel::TBdAddr& address, int connectTimeoutMs,
-                                                      int receiveTimeoutMs, int cancel);
+// Opens an L2CAP channel to the SDP server (PSM 1) of the device at ADDRESS, through the local adapter
+// whose address is ADAPTER (through the kernel's choice when none). Null, with the last error set, when
+// the socket cannot be bound to the adapter, or the connection is not made within CONNECT_TIMEOUT_MS
+// or CANCEL becomes readable first.
+std::unique_ptr<TSeqPacketTransport> ConnectSdpServer(const kernel::TBdAddr& address,
+                                                      const std::optional<kernel::TBdAddr>& adapter,
+                                                      int connectTimeoutMs, int receiveTimeoutMs, int cancel);
 
 } // namespace orvelle

@@ -1,9 +1,13 @@
 // The demo scenario: phones, a headset, a car kit, a laptop, a desktop, a printer, a keyboard and a
-// mouse, a network access point, a device that never gives its name and one that advertises nothing.
-// The records are built with the SDP encoder as such devices publish them.
+// mouse, a network access point, a device that never gives its name and one that advertises nothing;
+// and over Low Energy a watch, an earbud case, a tag, a phone with a rotating private address and a
+// dual-mode laptop, with changing signal strengths. The records are built with the SDP encoder as
+// such devices publish them; appearances, company identifiers and service UUIDs are the Bluetooth
+// SIG's assigned numbers.
 #include "bluetooth/simulated/DemoScenario.h"
 
 #include "sdp/SdpBuilder.h"
+#include "sdp/Uuid.h"
 
 #include <initializer_list>
 #include <string_view>
@@ -203,6 +207,96 @@ std::vector<TTimeSpan> Always() {
     return {{0, DemoHorizon}};
 }
 
+// 16-bit service UUIDs in registry form.
+std::vector<std::string> Services(std::initializer_list<std::uint32_t> uuids) {
+    std::vector<std::string> services;
+    for (const std::uint32_t uuid : uuids)
+        services.push_back(GuidToText(ShortUUIDToGUID(uuid)));
+    return services;
+}
+
+// Company identifiers (as libbluetooth names them).
+constexpr std::uint16_t Microsoft = 0x0006;
+constexpr std::uint16_t Apple = 0x004C;
+constexpr std::uint16_t Samsung = 0x0075;
+constexpr std::uint16_t Garmin = 0x0087;
+constexpr std::uint16_t Tile = 0x067C;
+
+// Appearances: category in the upper ten bits, sub-category in the lower six.
+constexpr std::uint16_t GenericPhone = 0x0040;
+constexpr std::uint16_t Laptop = 0x0083;
+constexpr std::uint16_t SportsWatch = 0x00C1;
+constexpr std::uint16_t GenericTag = 0x0200;
+constexpr std::uint16_t Earbud = 0x0941;
+
+// GATT services and members' UUIDs.
+constexpr std::uint32_t DeviceInformation = 0x180A;
+constexpr std::uint32_t HeartRate = 0x180D;
+constexpr std::uint32_t Battery = 0x180F;
+constexpr std::uint32_t SamsungMember = 0xFD5A;
+constexpr std::uint32_t TileMember = 0xFEED;
+
+void AddLowEnergyDevices(TScenario& scenario) {
+    using namespace std::string_view_literals;
+    // A sports watch on a wrist that leaves now and then; a static random address, as watches use.
+    scenario.Devices.push_back({.Address = 0xD43B710C5E21,
+                                .Name = "Lena's watch",
+                                .InRange = Every(1800, {{0, 1500}}),
+                                .Transports = {ltLE},
+                                .AddressType = atStaticRandom,
+                                .RSSI = {-58, -61, -67, -63, -59},
+                                .TxPower = -8,
+                                .Appearance = SportsWatch,
+                                .ManufacturerData = {ManufacturerDataEntry(Garmin, "\x0A\x1B\x03\x00"sv)},
+                                .ServiceUUIDs = Services({HeartRate, Battery})});
+    scenario.Devices.push_back(
+        {.Address = 0xF27A19C48803,
+         .Name = "Buds case",
+         .InRange = Every(1200, {{120, 900}}),
+         .Transports = {ltLE},
+         .AddressType = atStaticRandom,
+         .RSSI = {-72, -70, -75, -77},
+         .TxPower = 0,
+         .Appearance = Earbud,
+         .ManufacturerData = {ManufacturerDataEntry(Samsung, "\x42\x09\x81\x02\x14"sv)},
+         .ServiceUUIDs = Services({SamsungMember, Battery})});
+    // A key finder that gives no name, far away at the edge of range.
+    scenario.Devices.push_back({.Address = 0xC74E2A913DB6,
+                                .Name = "",
+                                .InRange = Always(),
+                                .Transports = {ltLE},
+                                .AddressType = atStaticRandom,
+                                .RSSI = {-88, -84, -91, -86},
+                                .Appearance = GenericTag,
+                                .ManufacturerData = {ManufacturerDataEntry(Tile, "\x02\x00\x5D\xC4"sv)},
+                                .ServiceUUIDs = Services({TileMember})});
+    // A phone with its Bluetooth settings closed: seen only by its advertisements, under a resolvable
+    // private address that changes every quarter of an hour.
+    scenario.Devices.push_back(
+        {.Address = 0x5E12A833C407,
+         .Name = "",
+         .InRange = Every(3600, {{0, 3000}}),
+         .Transports = {ltLE},
+         .AddressType = atResolvablePrivate,
+         .RotationSeconds = 900,
+         .RSSI = {-64, -69, -62, -71},
+         .TxPower = 12,
+         .Appearance = GenericPhone,
+         .ManufacturerData = {ManufacturerDataEntry(Apple, "\x10\x05\x03\x1C\x7F\x2A\x44"sv)}});
+    // A laptop answering both the classic inquiry and with its advertisements.
+    scenario.Devices.push_back(
+        {.Address = 0x001BDC4F72A9,
+         .Name = "Studio laptop",
+         .ClassOfDevice = 0x3A010C,
+         .InRange = Every(3600, {{0, 3300}}),
+         .Records = std::vector<std::string>{ObjectPush(0x00010000, 12), FileTransfer(0x00010001, 10)},
+         .Transports = {ltBREDR, ltLE},
+         .RSSI = {-55, -57, -54},
+         .Appearance = Laptop,
+         .ManufacturerData = {ManufacturerDataEntry(Microsoft, "\x01\x09\x20\x02\x8C\x61"sv)},
+         .ServiceUUIDs = Services({DeviceInformation, Battery})});
+}
+
 } // namespace
 
 TScenario DemoScenario() {
@@ -254,6 +348,7 @@ TScenario DemoScenario() {
                                 std::vector<std::string>{ObjectPush(0x00010000, 2)}});
     scenario.Devices.push_back(
         {0x00247E3E5591, "Fitness Band", 0x000704, Every(1200, {{0, 600}}), std::nullopt});
+    AddLowEnergyDevices(scenario);
 
     // A radio glitch once an hour: the pass fails and the scan backs off.
     for (std::int64_t start = 1500; start < DemoHorizon; start += 3600)

@@ -1,5 +1,5 @@
-// The simulated radio's built-in demo: a dozen typical devices with their service records, coming
-// and going over the day, and one local radio.
+// The simulated radio's built-in demo: a dozen typical classic devices with their service records and
+// five Low Energy ones with their advertisements, coming and going over the day, and one local radio.
 #pragma once
 
 #include "bluetooth/simulated/Scenario.h"

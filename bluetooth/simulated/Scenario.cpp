@@ -3,6 +3,7 @@
 
 #include "base/HexText.h"
 #include "bluetooth/Platform.h"
+#include "sdp/Uuid.h"
 
 #include <nlohmann/json.hpp>
 
@@ -10,10 +11,10 @@
 #include <array>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <initializer_list>
 #include <limits>
-#include <regex>
 
 namespace orvelle {
 
@@ -25,6 +26,16 @@ using ojson = nlohmann::ordered_json;
 
 constexpr std::array<std::string_view, 5> FaultOperationNames{"inquiryBegin", "inquiryNext", "sdpBegin",
                                                               "sdpNext", "radioInfo"};
+// By TTransport and by TAddressType.
+constexpr std::array<std::string_view, 2> TransportNames{"bredr", "le"};
+constexpr std::array<std::string_view, 4> AddressTypeNames{"public", "staticRandom", "resolvablePrivate",
+                                                           "nonResolvablePrivate"};
+// The top two bits of an address of each type, by TAddressType; a public address may have any.
+constexpr std::array<const char*, 4> TopBits{nullptr, "11", "01", "00"};
+// The keys of a device that belong to one transport.
+constexpr std::array<const char*, 2> ClassicKeys{"classOfDevice", "sdp"};
+constexpr std::array<const char*, 6> LowEnergyKeys{"addressType", "rotationSeconds",  "txPower",
+                                                   "appearance",  "manufacturerData", "serviceUUIDs"};
 
 [[noreturn]] void Fail(const std::string& path, const std::string& problem) {
     throw EScenarioError("Scenario error at " + path + ": " + problem);
@@ -118,7 +129,7 @@ TTimeSpan Span(const json& value, const std::string& path) {
 }
 
 // Hexadecimal digits in pairs, blanks allowed between them.
-std::string RecordBytes(const json& value, const std::string& path) {
+std::string HexBytes(const json& value, const std::string& path) {
     std::string digits;
     for (const char c : Text(value, path)) {
         if (c == ' ' || c == '\t')
@@ -133,6 +144,138 @@ std::string RecordBytes(const json& value, const std::string& path) {
     for (std::size_t i = 0; i < digits.size(); i += 2)
         bytes += char(HexDigitValue(digits[i]) << 4 | HexDigitValue(digits[i + 1]));
     return bytes;
+}
+
+// The index of VALUE's text among NAMES.
+template<std::size_t Count>
+std::size_t Choice(const json& value, const std::string& path,
+                   const std::array<std::string_view, Count>& names) {
+    const std::string text = Text(value, path);
+    const auto name = std::find(names.begin(), names.end(), text);
+    if (name == names.end()) {
+        std::string expected = "expected one of ";
+        for (std::size_t i = 0; i < Count; ++i)
+            expected += (i == 0 ? "" : ", ") + std::string(names[i]);
+        Fail(path, expected);
+    }
+    return std::size_t(name - names.begin());
+}
+
+// The power levels of HCI, in dBm.
+constexpr std::int64_t MinimumPower = -127;
+constexpr std::int64_t MaximumPower = 20;
+
+// One level, or a non-empty list of them.
+std::vector<std::int32_t> PowerLevels(const json& value, const std::string& path) {
+    if (!value.is_array())
+        return {std::int32_t(Integer(value, path, MinimumPower, MaximumPower))};
+    if (value.empty())
+        Fail(path, "expected a level or a non-empty list of levels");
+    std::vector<std::int32_t> levels;
+    for (std::size_t i = 0; i < value.size(); ++i)
+        levels.push_back(std::int32_t(Integer(value[i], Item(path, i), MinimumPower, MaximumPower)));
+    return levels;
+}
+
+TTransports Transports(const json& value, const std::string& path) {
+    if (!value.is_array() || value.empty())
+        Fail(path, "expected a list of bredr, le or both");
+    TTransports transports;
+    for (std::size_t i = 0; i < value.size(); ++i)
+        transports.Include(TTransport(Choice(value[i], Item(path, i), TransportNames)));
+    return transports;
+}
+
+// A 16-bit or 32-bit UUID in 4 or 8 hexadecimal digits, widened into the base UUID, or a 128-bit one
+// in the registry form with or without braces; kept in the registry form.
+std::string ServiceUUID(const json& value, const std::string& path) {
+    const std::string text = Text(value, path);
+    std::optional<TGuid> uuid;
+    if ((text.size() == 4 || text.size() == 8) &&
+        std::all_of(text.begin(), text.end(), [](char c) { return HexDigitValue(c) >= 0; }))
+        uuid = ShortUUIDToGUID(std::uint32_t(std::stoul(text, nullptr, 16)));
+    else
+        uuid = GuidFromText(text);
+    if (!uuid)
+        Fail(path,
+             "expected a UUID such as \"180D\", \"0000FE2C\" or \"6E400001-B5A3-F393-E0A9-E50E24DCCA9E\"");
+    return GuidToText(*uuid);
+}
+
+std::string ManufacturerData(const json& value, const std::string& path) {
+    CheckObject(value, path, {"company", "data"});
+    const auto company =
+        std::uint16_t(Integer(Required(value, path, "company"), Member(path, "company"), 0, 0xFFFF));
+    const auto data = value.find("data");
+    return ManufacturerDataEntry(company,
+                                 data == value.end() ? std::string() : HexBytes(*data, Member(path, "data")));
+}
+
+// The items of the optional array KEY, each read by READ; an item whose first IDENTIFYING characters
+// are those of an earlier one is an error named SAME.
+template<class TRead>
+std::vector<std::string> DistinctItems(const json& object, const std::string& path, const char* key,
+                                       TRead read, std::size_t identifying, const char* same) {
+    std::vector<std::string> items;
+    const auto found = object.find(key);
+    if (found == object.end())
+        return items;
+    const std::string listPath = Member(path, key);
+    for (std::size_t i = 0; i < Array(*found, listPath).size(); ++i) {
+        std::string item = read((*found)[i], Item(listPath, i));
+        if (std::any_of(items.begin(), items.end(), [&](const std::string& earlier) {
+                return earlier.substr(0, identifying) == item.substr(0, identifying);
+            }))
+            Fail(Item(listPath, i), same);
+        items.push_back(std::move(item));
+    }
+    return items;
+}
+
+// The keys of the device VALUE that its transports do not allow, and an address against its type.
+void CheckTransportKeys(const json& value, const std::string& path, const TScenarioDevice& device) {
+    const TTransports transports = device.AnsweringTransports();
+    if (!transports.Has(ltBREDR))
+        for (const char* key : ClassicKeys)
+            if (value.contains(key))
+                Fail(Member(path, key), "only for a device with the bredr transport");
+    if (!transports.Has(ltLE))
+        for (const char* key : LowEnergyKeys)
+            if (value.contains(key))
+                Fail(Member(path, key), "only for a device with the le transport");
+    if (device.AddressType != atPublic && transports.Has(ltBREDR))
+        Fail(Member(path, "addressType"),
+             "a random address is only for a device with the le transport alone");
+    if (device.RotationSeconds != 0 && !IsPrivateAddress(device.AddressType))
+        Fail(Member(path, "rotationSeconds"), "only for a private address");
+    const char* top = TopBits[device.AddressType];
+    if (top != nullptr && device.Address >> 46 != std::strtoull(top, nullptr, 2))
+        Fail(Member(path, "address"), std::string("expected the two top bits ") + top + " of a " +
+                                          std::string(AddressTypeNames[device.AddressType]) + " address");
+}
+
+void ParseLowEnergy(const json& value, const std::string& path, TScenarioDevice& device) {
+    const auto transports = value.find("transports");
+    if (transports != value.end())
+        device.Transports = Transports(*transports, Member(path, "transports"));
+    const auto type = value.find("addressType");
+    if (type != value.end())
+        device.AddressType = TAddressType(Choice(*type, Member(path, "addressType"), AddressTypeNames));
+    const auto rotation = value.find("rotationSeconds");
+    if (rotation != value.end())
+        device.RotationSeconds = Integer(*rotation, Member(path, "rotationSeconds"), 1, MaximumTime);
+    const auto rssi = value.find("rssi");
+    if (rssi != value.end())
+        device.RSSI = PowerLevels(*rssi, Member(path, "rssi"));
+    const auto txPower = value.find("txPower");
+    if (txPower != value.end())
+        device.TxPower = std::int32_t(Integer(*txPower, Member(path, "txPower"), MinimumPower, MaximumPower));
+    device.Appearance = std::uint16_t(OptionalInteger(value, path, "appearance", 0, 0xFFFF));
+    device.ManufacturerData = DistinctItems(value, path, "manufacturerData", ManufacturerData, 2,
+                                            "the same company as an earlier entry");
+    device.ServiceUUIDs = DistinctItems(value, path, "serviceUUIDs", ServiceUUID, std::string::npos,
+                                        "the same UUID as an earlier one");
+    CheckTransportKeys(value, path, device);
 }
 
 TScenarioRadio ParseRadio(const json& value, const std::string& path) {
@@ -151,7 +294,9 @@ TScenarioRadio ParseRadio(const json& value, const std::string& path) {
 }
 
 TScenarioDevice ParseDevice(const json& value, const std::string& path) {
-    CheckObject(value, path, {"address", "name", "classOfDevice", "inRange", "sdp"});
+    CheckObject(value, path,
+                {"address", "name", "classOfDevice", "inRange", "sdp", "transports", "addressType",
+                 "rotationSeconds", "rssi", "txPower", "appearance", "manufacturerData", "serviceUUIDs"});
     TScenarioDevice device;
     device.Address = Address(Required(value, path, "address"), Member(path, "address"));
     device.Name = OptionalText(value, path, "name");
@@ -165,8 +310,9 @@ TScenarioDevice ParseDevice(const json& value, const std::string& path) {
         const std::string sdpPath = Member(path, "sdp");
         device.Records.emplace();
         for (std::size_t i = 0; i < Array(*sdp, sdpPath).size(); ++i)
-            device.Records->push_back(RecordBytes((*sdp)[i], Item(sdpPath, i)));
+            device.Records->push_back(HexBytes((*sdp)[i], Item(sdpPath, i)));
     }
+    ParseLowEnergy(value, path, device);
     return device;
 }
 
@@ -265,6 +411,94 @@ ojson SpanJson(const TTimeSpan& span) {
     return ojson::array({span.From, span.To});
 }
 
+// The list of integers that starts with the "[" at TEXT[START], with a blank after each comma and no
+// other blank; nothing when no such list starts there.
+std::optional<std::string> NumberList(const std::string& text, std::size_t start) {
+    const auto isBlank = [](char c) { return c == ' ' || c == '\n'; };
+    const auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
+    std::string list = "[";
+    std::size_t i = start + 1;
+    for (;;) {
+        while (i < text.size() && isBlank(text[i]))
+            ++i;
+        if (i < text.size() && text[i] == '-')
+            list += text[i++];
+        if (i == text.size() || !isDigit(text[i]))
+            return std::nullopt;
+        while (i < text.size() && isDigit(text[i]))
+            list += text[i++];
+        while (i < text.size() && isBlank(text[i]))
+            ++i;
+        if (i == text.size())
+            return std::nullopt;
+        if (text[i++] == ']')
+            return list + "]";
+        if (text[i - 1] != ',')
+            return std::nullopt;
+        list += ", ";
+    }
+}
+
+// The JSON TEXT with each list of integers (a span, a list of levels) on one line, so that a long list
+// of them stays readable. Brackets inside strings are left as they are.
+std::string OneLineNumberLists(const std::string& text) {
+    std::string result;
+    bool inString = false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (!inString && text[i] == '[') {
+            if (const auto list = NumberList(text, i)) {
+                result += *list;
+                i = text.find(']', i);
+                continue;
+            }
+        }
+        if (text[i] == '"')
+            inString = !inString;
+        else if (inString && text[i] == '\\')
+            result += text[i++]; // the escaped character follows
+        result += text[i];
+    }
+    return result;
+}
+
+// A registry-form UUID as a person writes it: 16-bit and 32-bit ones in their short form.
+std::string WrittenUUID(const std::string& registryForm) {
+    const TGuid uuid = GuidFromText(registryForm).value_or(TGuid{});
+    if (ShortUUIDToGUID(uuid.Data1) != uuid)
+        return registryForm;
+    char digits[9];
+    std::snprintf(digits, sizeof digits, uuid.Data1 > 0xFFFF ? "%08X" : "%04X", unsigned(uuid.Data1));
+    return digits;
+}
+
+// The Low Energy keys of DEVICE (and its RSSI) into ENTRY, each only when it differs from its default.
+void WriteLowEnergy(const TScenarioDevice& device, ojson& entry) {
+    if (!device.Transports.Empty()) {
+        entry["transports"] = ojson::array();
+        for (const TTransport transport : AllTransports)
+            if (device.Transports.Has(transport))
+                entry["transports"].push_back(TransportNames[transport]);
+    }
+    if (device.AddressType != atPublic)
+        entry["addressType"] = AddressTypeNames[device.AddressType];
+    if (device.RotationSeconds != 0)
+        entry["rotationSeconds"] = device.RotationSeconds;
+    if (device.RSSI.size() == 1)
+        entry["rssi"] = device.RSSI.front();
+    else if (!device.RSSI.empty())
+        entry["rssi"] = device.RSSI;
+    if (device.TxPower != NoPowerLevel)
+        entry["txPower"] = device.TxPower;
+    if (device.Appearance != 0)
+        entry["appearance"] = device.Appearance;
+    for (const std::string& data : device.ManufacturerData)
+        entry["manufacturerData"].push_back(
+            {{"company", ManufacturerCompany(data).value_or(0)},
+             {"data", HexText(data.substr(std::min<std::size_t>(2, data.size())))}});
+    for (const std::string& uuid : device.ServiceUUIDs)
+        entry["serviceUUIDs"].push_back(WrittenUUID(uuid));
+}
+
 } // namespace
 
 TScenario ParseScenario(std::string_view text) {
@@ -339,18 +573,22 @@ std::string ScenarioToJson(const TScenario& scenario) {
                                   {"connectable", radio.Connectable}});
     root["devices"] = ojson::array();
     for (const TScenarioDevice& device : scenario.Devices) {
-        ojson entry{{"address", PlainAddress(device.Address)},
-                    {"name", device.Name},
-                    {"classOfDevice", device.ClassOfDevice},
-                    {"inRange", ojson::array()},
-                    {"sdp", nullptr}};
+        // A Low Energy only device has neither a class nor service records.
+        const bool classic = device.AnsweringTransports().Has(ltBREDR);
+        ojson entry{{"address", PlainAddress(device.Address)}, {"name", device.Name}};
+        if (classic)
+            entry["classOfDevice"] = device.ClassOfDevice;
+        entry["inRange"] = ojson::array();
         for (const TTimeSpan& span : device.InRange)
             entry["inRange"].push_back(SpanJson(span));
-        if (device.Records) {
+        if (classic)
+            entry["sdp"] = nullptr;
+        if (classic && device.Records) {
             entry["sdp"] = ojson::array();
             for (const std::string& record : *device.Records)
                 entry["sdp"].push_back(HexText(record));
         }
+        WriteLowEnergy(device, entry);
         root["devices"].push_back(std::move(entry));
     }
     root["faults"] = ojson::array();
@@ -363,9 +601,7 @@ std::string ScenarioToJson(const TScenario& scenario) {
             entry["address"] = PlainAddress(*fault.Address);
         root["faults"].push_back(std::move(entry));
     }
-    // Pairs of numbers (the spans) are kept on one line each, so that a long list stays readable.
-    static const std::regex pair(R"(\[\s*(\d+),\s*(\d+)\s*\])");
-    return std::regex_replace(root.dump(2), pair, "[$1, $2]") + "\n";
+    return OneLineNumberLists(root.dump(2)) + "\n";
 }
 
 } // namespace orvelle

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "base/Errors.h"
+#include "inventory/LowEnergy.h"
 
 #include <cstdint>
 #include <optional>
@@ -31,11 +32,27 @@ struct TScenarioRadio {
 
 struct TScenarioDevice {
     std::uint64_t Address = 0;
-    std::string Name; // UTF-8; empty when the device reports no name
+    std::string Name{}; // UTF-8; empty when the device reports no name
     std::uint32_t ClassOfDevice = 0;
-    std::vector<TTimeSpan> InRange;
+    std::vector<TTimeSpan> InRange{};
     // The raw records; none when the device advertises nothing (its lookup finds nothing).
-    std::optional<std::vector<std::string>> Records;
+    std::optional<std::vector<std::string>> Records{};
+
+    // What the device shows over Low Energy. A device with no transports is a classic one (BR/EDR).
+    TTransports Transports{};
+    TAddressType AddressType = atPublic;
+    // Private addresses only: every so many seconds the device takes a new address (PrivateAddressAt);
+    // 0 keeps Address.
+    std::int64_t RotationSeconds = 0;
+    // The signal strength in dBm, one value for each inquiry in turn; none reports NoPowerLevel.
+    std::vector<std::int32_t> RSSI{};
+    std::int32_t TxPower = NoPowerLevel;
+    std::uint16_t Appearance = 0;
+    std::vector<std::string> ManufacturerData{}; // ManufacturerDataEntry byte texts
+    std::vector<std::string> ServiceUUIDs{};     // registry form (GuidToText)
+
+    // The transports the device answers on: BR/EDR for a classic device.
+    TTransports AnsweringTransports() const { return Transports.Empty() ? TTransports{ltBREDR} : Transports; }
 };
 
 enum TFaultOperation { foInquiryBegin, foInquiryNext, foSdpBegin, foSdpNext, foRadioInfo };
@@ -61,7 +78,9 @@ public:
 };
 
 // Reads a scenario from its JSON TEXT. Unknown keys, missing required keys and malformed values are
-// errors whose message names the key by its path, for example "devices[2].classOfDevice".
+// errors whose message names the key by its path, for example "devices[2].classOfDevice"; so are keys
+// of one transport on a device that lacks it (an appearance on a classic device, service records on a
+// Low Energy only one) and an address whose top bits contradict its type.
 TScenario ParseScenario(std::string_view text);
 
 // Reads the scenario file PATH.

@@ -4,6 +4,7 @@
 #include "base/CodePage.h"
 #include "base/LastError.h"
 #include "base/Utils.h"
+#include "bluetooth/simulated/PrivateAddress.h"
 
 #include <algorithm>
 #include <thread>
@@ -17,13 +18,36 @@ std::string ReportedName(const std::string& name) {
     return name.substr(0, name.find('\0'));
 }
 
-// What the radio reports of DEVICE in an inquiry.
-TInquiryResult ResultOf(const TScenarioDevice& device) {
+// The transports of DEVICE that FILTER lets through.
+TTransports HeardTransports(const TScenarioDevice& device, TTransportFilter filter) {
+    const TTransports transports = device.AnsweringTransports();
+    TTransports heard;
+    for (const TTransport transport : AllTransports)
+        if (transports.Has(transport) && (filter == tfAuto || (filter == tfLE) == (transport == ltLE)))
+            heard.Include(transport);
+    return heard;
+}
+
+// What the radio reports of DEVICE over TRANSPORTS in the inquiry numbered PASS, begun at T: the class
+// only over BR/EDR, the advertisement's data only over Low Energy.
+TInquiryResult ResultOf(const TScenarioDevice& device, TTransports transports, std::size_t pass,
+                        std::int64_t t) {
     TInquiryResult result;
     result.Name = ReportedName(device.Name);
-    result.ClassOfDevice = device.ClassOfDevice;
-    result.RemoteAddress = TSocketAddress{device.Address};
+    result.RemoteAddress = TSocketAddress{PrivateAddressAt(device, t)};
     result.RemoteAddressLength = BluetoothAddressLength;
+    result.Transports = transports;
+    if (!device.RSSI.empty())
+        result.RSSI = device.RSSI[pass % device.RSSI.size()];
+    if (transports.Has(ltBREDR))
+        result.ClassOfDevice = device.ClassOfDevice;
+    if (transports.Has(ltLE)) {
+        result.AddressType = device.AddressType;
+        result.TxPower = device.TxPower;
+        result.Appearance = device.Appearance;
+        result.ManufacturerData = device.ManufacturerData;
+        result.ServiceUUIDs = device.ServiceUUIDs;
+    }
     return result;
 }
 
@@ -33,8 +57,9 @@ void Sleep(std::chrono::milliseconds duration) {
 
 } // namespace
 
-TSimulatedRadio::TSimulatedRadio(TScenario scenario, TSleep sleep)
-    : FScenario(std::move(scenario)), FSleep(sleep ? std::move(sleep) : TSleep(Sleep)), FOpenedAt(Now()) {}
+TSimulatedRadio::TSimulatedRadio(TScenario scenario, TTransportFilter filter, TSleep sleep)
+    : FScenario(std::move(scenario)), FFilter(filter), FSleep(sleep ? std::move(sleep) : TSleep(Sleep)),
+      FOpenedAt(Now()) {}
 
 std::int64_t TSimulatedRadio::Elapsed() const {
     return std::int64_t(Now()) - FOpenedAt;
@@ -68,11 +93,14 @@ bool TSimulatedRadio::InquiryBegin(TLookupHandle& handle) {
     std::lock_guard lock(FMutex);
     if (FaultedAt(foInquiryBegin, t))
         return false;
+    const std::size_t pass = FPasses++;
     TInquiry inquiry;
-    for (const TScenarioDevice& device : FScenario.Devices)
-        if (std::any_of(device.InRange.begin(), device.InRange.end(),
-                        [t](const TTimeSpan& span) { return span.Holds(t); }))
-            inquiry.Results.push_back(ResultOf(device));
+    for (const TScenarioDevice& device : FScenario.Devices) {
+        const TTransports heard = HeardTransports(device, FFilter);
+        if (!heard.Empty() && std::any_of(device.InRange.begin(), device.InRange.end(),
+                                          [t](const TTimeSpan& span) { return span.Holds(t); }))
+            inquiry.Results.push_back(ResultOf(device, heard, pass, t));
+    }
     if (inquiry.Results.empty())
         return Fail(leServiceNotFound);
     handle = ++FLastHandle;
@@ -109,13 +137,15 @@ bool TSimulatedRadio::ServiceBegin(const std::string& address, TLookupHandle& ha
         return Fail(leInvalidParameter);
     if (Faulted(foSdpBegin, *parsed))
         return false;
-    const auto device =
-        std::find_if(FScenario.Devices.begin(), FScenario.Devices.end(),
-                     [&](const TScenarioDevice& candidate) { return candidate.Address == *parsed; });
+    const std::int64_t t = Elapsed();
+    const auto device = std::find_if(
+        FScenario.Devices.begin(), FScenario.Devices.end(),
+        [&](const TScenarioDevice& candidate) { return PrivateAddressAt(candidate, t) == *parsed; });
     // A device the scenario does not know never answers the connection.
     if (device == FScenario.Devices.end())
         return Fail(leTimedOut);
-    if (!device->Records)
+    // A Low Energy only device has no service records to serve.
+    if (!device->Records || !device->AnsweringTransports().Has(ltBREDR))
         return Fail(leServiceNotFound);
     handle = ++FLastHandle;
     FServiceSearches.emplace(handle, TServiceSearch{*parsed, *device->Records, 0});

@@ -1,5 +1,7 @@
 // The simulated radio: a platform that plays a scenario, for running and testing the program without
 // Bluetooth hardware. Its time is the clock's (Now()) in seconds since the radio was created.
+// Its inquiry listens on the transports of a filter, as a real adapter's discovery does: each device
+// is reported with what it shows over those of its transports that the filter lets through.
 #pragma once
 
 #include "bluetooth/Platform.h"
@@ -20,7 +22,7 @@ public:
     // Waits for the given time; the default sleeps the calling thread.
     using TSleep = std::function<void(std::chrono::milliseconds)>;
 
-    explicit TSimulatedRadio(TScenario scenario, TSleep sleep = {});
+    explicit TSimulatedRadio(TScenario scenario, TTransportFilter filter = tfAuto, TSleep sleep = {});
 
     bool InquiryBegin(TLookupHandle& handle) override;
     bool InquiryNext(TLookupHandle handle, std::size_t bufferLength, TInquiryResult& result) override;
@@ -63,11 +65,13 @@ private:
     static bool Fail(std::uint32_t error);
 
     const TScenario FScenario;
+    const TTransportFilter FFilter;
     const TSleep FSleep;
     const std::int32_t FOpenedAt;
 
     std::mutex FMutex;
     std::uint64_t FLastHandle = 0;
+    std::size_t FPasses = 0; // inquiries begun: which RSSI value of each device the next one reports
     std::map<TLookupHandle, TInquiry> FInquiries;
     std::map<TLookupHandle, TServiceSearch> FServiceSearches;
     std::map<TRadioFindHandle, std::size_t> FRadioSearches; // the index of the next radio

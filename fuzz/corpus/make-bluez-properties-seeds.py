@@ -64,6 +64,15 @@ DEVICE = {"Address": ("s", "00:0A:3A:54:12:34"), "Name": ("s", "Caf\u00e9 phone"
           "RSSI": ("n", -60), "Adapter": ("o", "/org/bluez/hci0")}
 ODD_DEVICE = {"Address": ("u", 5), "Class": ("s", "not a number"), "RSSI": ("i", -60), "Powered": ("y", 1),
               "UUIDs": ("as", ["0000110b-0000-1000-8000-00805f9b34fb"])}
+# What a Low Energy advertiser holds: its address type, power levels, appearance and the advertised
+# data, with manufacturer data entries of the documented (ay) and of another type.
+LE_DEVICE = {"Address": ("s", "C1:A2:B3:C4:D5:E6"), "AddressType": ("s", "random"), "Name": ("s", "Watch"),
+             "RSSI": ("n", -58), "TxPower": ("n", -4), "Appearance": ("q", 0x00C2),
+             "ManufacturerData": ("a{qv}", {0x004C: ("ay", [0x02, 0x15, 0x00]), 0x0075: ("s", "odd")}),
+             "UUIDs": ("as", ["0000180d-0000-1000-8000-00805f9b34fb", "not a uuid"]),
+             "AdvertisingFlags": ("ay", [0x06]),
+             "ServiceData": ("a{sv}", {"0000fd6f-0000-1000-8000-00805f9b34fb": ("ay", [0x01])}),
+             "AdvertisingData": ("a{yv}", {0xFF: ("ay", [0x4C, 0x00])})}
 
 seeds = {
     "managed-objects": seed("a{oa{sa{sv}}}", {
@@ -78,6 +87,9 @@ seeds = {
                                  {"org.bluez.Device1": ODD_DEVICE}),
     "nested-variant": seed("sa{sv}", "org.bluez.Adapter1", {"Powered": ("v", ("b", 1))}),
     "wrong-shape": seed("a{sv}", {"Address": ("s", "00:1A:7D:DA:71:13")}),
+    "le-device-added": seed("oa{sa{sv}}", "/org/bluez/hci0/dev_C1_A2_B3_C4_D5_E6", {"org.bluez.Device1": LE_DEVICE}),
+    "le-advertisement-changed": seed("sa{sv}as", "org.bluez.Device1", {
+        "RSSI": ("n", -61), "ManufacturerData": ("a{qv}", {0x004C: ("ay", [0x10, 0x05, 0x01])})}, []),
 }
 
 folder = pathlib.Path(__file__).resolve().parent / "bluez_properties"

@@ -114,6 +114,27 @@ TEST(CommandLineTest, InquirySecondsTakesOnlyAWholeNumberInRange) {
     EXPECT_NE(UsageText("Orvelle.dat").find("--inquiry-seconds=N"), std::string::npos);
 }
 
+TEST(CommandLineTest, TransportTakesOnlyItsThreeNames) {
+    const std::pair<const char*, std::optional<TTransportFilter>> cases[] = {
+        {"--transport=auto", tfAuto}, {"--transport=bredr", tfBREDR}, {"--transport=le", tfLE},
+        {"--transport=LE", {}},       {"--transport=", {}},           {"--transport", {}},
+        {"--transport=bredr,le", {}}, {"--transport=br/edr", {}},
+    };
+    for (const auto& [argument, filter] : cases) {
+        const TCommandLine parsed = ParseCommandLine({"orvelle", argument, "--session=x.dat"});
+        if (filter) {
+            EXPECT_EQ(parsed.Error, "") << argument;
+            EXPECT_EQ(parsed.Transport, *filter) << argument;
+            EXPECT_EQ(parsed.SessionFile, "x.dat") << argument;
+        } else {
+            EXPECT_NE(parsed.Error.find("--transport=auto|bredr|le"), std::string::npos)
+                << argument << ": " << parsed.Error;
+        }
+    }
+    EXPECT_EQ(ParseCommandLine({"orvelle"}).Transport, tfAuto);
+    EXPECT_NE(UsageText("Orvelle.dat").find("--transport=auto|bredr|le"), std::string::npos);
+}
+
 TEST(FoundSoundTest, EmptyPlaysNothingAMissingFileTheDesktopDefault) {
     QTemporaryDir directory;
     const std::string existing = directory.filePath(QStringLiteral("found.wav")).toStdString();
@@ -285,6 +306,10 @@ TEST_F(ProgramRunTest, StartFailuresNameTheirCauseAndEndWithAnErrorStatus) {
     const TCase cases[] = {
         {{QStringLiteral("foo.json")}, {}, 2, "orvelle: unexpected argument foo.json\n"},
         {{QStringLiteral("-x")}, {}, 2, "orvelle: unknown argument -x\n"},
+        {{QStringLiteral("--transport=usb")},
+         {},
+         2,
+         "orvelle: --transport needs auto, bredr or le: --transport=auto|bredr|le\n"},
         {{QStringLiteral("--session=") + blocked},
          {},
          1,

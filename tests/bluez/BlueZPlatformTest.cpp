@@ -134,7 +134,7 @@ TEST_F(BlueZPlatform, PassReportsDevicesAddedOrHeardDuringTheWindow) {
         ElementsAre(TSeen{"Caf\xC3\xA9 \xE2\x98\x83 \xF0\x9F\x8E\xA7", 0x5A020C, "(5C:F3:70:00:00:01)"},
                     TSeen{"", 0x20C, "(5C:F3:70:00:00:02)"}, TSeen{"Returning", 0, "(00:0A:3A:54:12:35)"},
                     TSeen{"Odd", 0, "(5C:F3:70:00:00:03)"}));
-    EXPECT_EQ(Mock->DiscoveryTransport("/org/bluez/hci0"), "bredr");
+    EXPECT_EQ(Mock->DiscoveryFilter("/org/bluez/hci0").Transport, "auto");
     EXPECT_FALSE(Mock->Discovering("/org/bluez/hci0")) << "discovery is stopped after the window";
 }
 

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+
 namespace orvelle {
 namespace {
 
@@ -206,6 +208,46 @@ TEST(SessionReader, DecodesEightBitAndUnicodeStrings) {
         const TDeviceListLock guard(state->DeviceList());
         EXPECT_EQ(state->DeviceList().GetDevice(0).Name, c.Text) << c.Written;
         EXPECT_EQ(state->DeviceList().GetDevice(0).RawSDPStream, c.Bytes) << c.Written;
+    }
+}
+
+// The reader classifies a string's bytes many at a time: its decoding must not depend on where the
+// quoted runs and escapes fall among them. The same characters, written as quoted runs of any length
+// and as escapes of one to seventy digits (leading zeros), read back the same at every offset, in a
+// text and in a byte text, and as the last string of the text.
+TEST(SessionReader, StringsDecodeTheSameWhereverTheirPartsFall) {
+    const std::string value = "A'b#9 c\t" + std::string(70, 'q') + "'Z" + std::string(5, '\'');
+    // Each character quoted (0) or escaped with its code padded to 1, 4, 5 or 70 digits.
+    const auto written = [&value](std::size_t shift) {
+        std::string text = shift == 0 ? "" : "'" + std::string(shift, 'p');
+        bool quoted = shift != 0;
+        for (std::size_t i = 0; i < value.size(); ++i) {
+            const std::size_t width = std::array<std::size_t, 6>{0, 0, 1, 4, 5, 70}[(i * 7 + shift) % 6];
+            if (width == 0) {
+                // Quoted characters next to each other share one quoted part.
+                text += quoted ? "" : "'";
+                text += value[i] == '\'' ? "''" : std::string(1, value[i]);
+                quoted = true;
+                continue;
+            }
+            text += quoted ? "'" : "";
+            quoted = false;
+            const std::string code = std::to_string(static_cast<int>(value[i]));
+            text += "#" + std::string(width > code.size() ? width - code.size() : 0, '0') + code;
+        }
+        return text + (quoted ? "'" : "");
+    };
+    for (std::size_t shift = 0; shift < 80; ++shift) {
+        const std::string token = written(shift);
+        const std::string expected = std::string(shift, 'p') + value;
+        const auto state = ComponentFromText(Root("  DeviceList = <\r\n    item\r\n      Name = " + token +
+                                                  "\r\n      RawSDPStream = " + token +
+                                                  "\r\n    end>\r\n  FoundSound = " + token + "\r\n"));
+        ASSERT_NE(state, nullptr) << token;
+        const TDeviceListLock guard(state->DeviceList());
+        EXPECT_EQ(state->DeviceList().GetDevice(0).Name, expected) << token;
+        EXPECT_EQ(state->DeviceList().GetDevice(0).RawSDPStream, expected) << token;
+        EXPECT_EQ(state->FoundSound, expected) << token;
     }
 }
 

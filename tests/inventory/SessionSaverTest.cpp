@@ -8,7 +8,9 @@
 #include "base/Errors.h"
 
 #include <cstdio>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <mutex>
 #include <string>
 #include <utility>
@@ -137,6 +139,13 @@ TEST_F(SessionSaverTest, TheFileHoldsTheNewestStateAfterEveryKindOfChange) {
          false},
         {"log line added", [&] { state->Log.insert(state->Log.begin(), "new line"); }},
         {"log line replaced", [&] { state->Log.back() = "changed oldest line"; }},
+        {"device added and another deleted, every record looked at",
+         [&] {
+             state->DeviceList().AddDevice("(00:00:00:00:00:03)").Name = "Third";
+             state->DeviceList().Delete(1);
+             device().Name = "Renamed again";
+         },
+         false},
         {"first device deleted", [&] { state->DeviceList().Delete(0); }},
         {"log cleared", [&] { state->Log.clear(); }},
         {"all devices deleted", [&] { state->DeviceList().Clear(); }},
@@ -208,6 +217,23 @@ TEST_F(SessionSaverTest, SavingNowLooksAtEveryRecord) {
     }
     FSaver.SaveNow(*state, FPath);
     EXPECT_EQ(Saved(), Text(*state));
+}
+
+// The kept texts go to the file many at a time: with more of them than one system call takes, and of
+// many sizes, the file holds exactly the writer's bytes.
+TEST_F(SessionSaverTest, AFileOfManyTextsHoldsExactlyTheWritersBytes) {
+    auto state = WorkedExampleState();
+    {
+        const TDeviceListLock guard(state->DeviceList());
+        for (int i = 0; i < 1500; ++i)
+            state->DeviceList().AddDevice("(" + std::to_string(i) + ")").Name = std::string(i % 300, 'n');
+    }
+    for (int i = 0; i < 3000; ++i)
+        state->Log.push_back("line " + std::to_string(i));
+    FSaver.SaveNow(*state, FPath);
+    std::ifstream file(FPath, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()),
+              Text(*state));
 }
 
 TEST_F(SessionSaverTest, SavesInQuickSuccessionEndWithTheNewestState) {

@@ -355,7 +355,8 @@ TEST_F(CommandsTest, ExportWritesTheShownDevicesInTheListsOrderWithTheToolsColum
     std::ifstream csvFile(csv, std::ios::binary);
     const std::string text((std::istreambuf_iterator<char>(csvFile)), std::istreambuf_iterator<char>());
     EXPECT_TRUE(text.starts_with("Name,Address,Type,Class,First seen,Last seen,Seen count,Location,Flags,"
-                                 "Services\r\nLaptop,(00:00:00:00:00:02),"))
+                                 "Services,Transports,Address type,RSSI (dBm),TX power (dBm),Appearance,"
+                                 "Maker,Manufacturer data,Service UUIDs\r\nLaptop,(00:00:00:00:00:02),"))
         << text;
     EXPECT_EQ(text.find("Old"), std::string::npos) << "the filter shows devices seen now only";
     EXPECT_NE(text.find(",2023-11-14T22:13:20+00:00,"), std::string::npos) << text;

@@ -4,6 +4,7 @@
 
 #include "inventory/Descriptions.h"
 #include "resources/Images.h"
+#include "sdp/CompanyNames.h"
 #include "windows/main/DeviceCell.h"
 
 #include <QHeaderView>
@@ -51,6 +52,36 @@ TEST_F(DeviceListTest, CellsShowTheRecordAndGreyOnlyAfterThreeHundredSeconds) {
     EXPECT_EQ(type.Line2.toStdString(), FlagsText(device));
     EXPECT_EQ(DeviceCellOf(device, dcLocation).Line1, QStringLiteral("Lab"));
     EXPECT_EQ(DeviceCellOf(device, dcLocation).Picture, -1);
+}
+
+TEST_F(DeviceListTest, LowEnergyCellsShowAppearanceFlagsSignalAndMaker) {
+    TBTDevice device;
+    device.Address = "(C1:22:33:44:55:66)";
+    device.Transports = {ltLE};
+    device.AddressType = atStaticRandom;
+    device.Appearance = 0x00C1;
+    device.RSSI = -58;
+    device.ManufacturerData = {ManufacturerDataEntry(76, "\x02")};
+    EXPECT_EQ(DeviceCellOf(device, dcName).Picture, dtPDA);
+    EXPECT_EQ(device.Type, dtOther) << "the stored type is left alone";
+    const TDeviceCell type = DeviceCellOf(device, dcTypeFlags);
+    EXPECT_EQ(type.Line1, QStringLiteral("Watch: Sports Watch"));
+    EXPECT_EQ(type.Line2, QStringLiteral("LE"));
+    const TDeviceCell signal = DeviceCellOf(device, dcSignalMaker);
+    EXPECT_EQ(signal.Line1, QStringLiteral("-58 dBm"));
+    EXPECT_EQ(signal.Line2.toStdString(), CompanyName(76));
+    EXPECT_EQ(signal.Picture, -1);
+
+    // A classic device shows nothing in the signal column without a level, and its class wins.
+    TBTDevice classic;
+    classic.Address = "(00:0A:3A:54:12:34)";
+    classic.SetMajorClass(2);
+    classic.SetMinorClass(3);
+    classic.Appearance = 0x00C1;
+    EXPECT_EQ(DeviceCellOf(classic, dcName).Picture, dtPhone);
+    EXPECT_EQ(DeviceCellOf(classic, dcTypeFlags).Line1.toStdString(), ClassOfDeviceText(2, 3));
+    EXPECT_EQ(DeviceCellOf(classic, dcSignalMaker).Line1, QString());
+    EXPECT_EQ(DeviceCellOf(classic, dcSignalMaker).Line2, QString());
 }
 
 TEST_F(DeviceListTest, CellsShowTextsInAnyScript) {
@@ -122,6 +153,9 @@ TEST_F(DeviceListTest, ModelServesEachCellsTextsAndSortKeyFromTheRecord) {
     }
     EXPECT_EQ(model.headerData(dcSeen, Qt::Horizontal, Qt::DisplayRole).toString(),
               QStringLiteral("First Seen/LastSeen"));
+    EXPECT_EQ(model.columnCount(), 5);
+    EXPECT_EQ(model.headerData(dcSignalMaker, Qt::Horizontal, Qt::DisplayRole).toString(),
+              QStringLiteral("Signal/Maker"));
     EXPECT_EQ(form.DeviceTree().accessibleName(), QStringLiteral("Devices"));
     EXPECT_FALSE(form.DeviceTree().header()->accessibleName().isEmpty());
 
@@ -209,6 +243,23 @@ TEST_F(DeviceListSortTest, EachColumnCyclesAscendingDescendingUnsorted) {
         EXPECT_EQ(Order(), "123") << "column " << c.Column;
         EXPECT_EQ(FForm->DeviceTree().SortColumn(), -1);
     }
+}
+
+TEST_F(DeviceListSortTest, TheSignalColumnSortsByLevelWithoutALevelAsTheWeakest) {
+    for (const auto& [address, level] :
+         {std::pair{"(00:00:00:00:00:01)", -60}, std::pair{"(00:00:00:00:00:02)", NoPowerLevel},
+          std::pair{"(00:00:00:00:00:03)", -40}}) {
+        TDeviceListLock lock(Session->DeviceList());
+        Session->DeviceList().FindDevice(address)->RSSI = level;
+    }
+    TDeviceListModel& model = FForm->DeviceTree().Model();
+    model.sort(dcSignalMaker, Qt::AscendingOrder);
+    EXPECT_EQ(Order(), "213");
+    model.sort(dcSignalMaker, Qt::DescendingOrder);
+    EXPECT_EQ(Order(), "312");
+    EXPECT_EQ(model.index(0, dcSignalMaker).data(Qt::DisplayRole).toString(), QStringLiteral("-40 dBm"));
+    FForm->BuildDeviceList();
+    EXPECT_EQ(Order(), "312") << "the next rebuild keeps the order";
 }
 
 TEST_F(DeviceListSortTest, EveryMouseButtonClicksAHeader) {

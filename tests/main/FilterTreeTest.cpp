@@ -3,6 +3,7 @@
 #include "tests/support/MainFormTestSupport.h"
 
 #include "inventory/Descriptions.h"
+#include "sdp/CompanyNames.h"
 
 #include <QAction>
 #include <QFont>
@@ -219,6 +220,50 @@ TEST_F(FilterTreeTest, ApplyFilterOffShowsAllUntilCheckedAgainAndRefreshed) {
     form.DeviceDataChanged();
     Pump();
     EXPECT_EQ(ListedAddresses(), std::vector<std::string>{"(00:00:00:00:00:01)"});
+}
+
+TEST_F(FilterTreeTest, TheMakerCategoryShowsOnlyWhileSomeDeviceHasAMaker) {
+    TMainForm& form = NewForm();
+    AddDevice("A", "(00:00:00:00:00:01)", TestNow, "Lab");
+    AddDevice("B", "(C0:00:00:00:00:02)", TestNow, "Lab", 0, 0);
+    const auto seenOverLE = [&form](std::vector<std::string> data) {
+        {
+            TDeviceListLock lock(Session->DeviceList());
+            TBTDevice& device = *Session->DeviceList().FindDevice("(C0:00:00:00:00:02)");
+            device.Transports = {ltLE};
+            device.AddressType = atStaticRandom;
+            device.ManufacturerData = std::move(data);
+            Session->DeviceList().DeviceChanged(device);
+        }
+        form.DeviceListChanged();
+        Pump();
+    };
+    form.BuildFilterTree();
+    seenOverLE({});
+    EXPECT_FALSE(Shows(QStringLiteral("Maker")));
+    EXPECT_EQ(FilterTexts().back(), QStringLiteral("Services"));
+
+    seenOverLE({ManufacturerDataEntry(76, "")});
+    const QString apple = QString::fromStdString(CompanyName(76));
+    const std::vector<QString> texts = FilterTexts();
+    ASSERT_GE(texts.size(), 3u);
+    EXPECT_EQ(std::vector<QString>(texts.end() - 3, texts.end()),
+              (std::vector<QString>{QStringLiteral("Services"), QStringLiteral("Maker"),
+                                    QStringLiteral("  %1 (1)").arg(apple)}));
+    const QModelIndex maker = form.FilterTree().model()->index(4, 0);
+    EXPECT_TRUE(form.FilterTree().isExpanded(maker));
+    EXPECT_TRUE(maker.data(Qt::FontRole).value<QFont>().bold());
+    SelectFilter(QStringLiteral("%1 (1)").arg(apple));
+    EXPECT_EQ(form.FilterKind(), fkMaker);
+    EXPECT_EQ(ListedAddresses(), std::vector<std::string>{"(C0:00:00:00:00:02)"});
+
+    // The category goes with the last maker; the filter stays, as for any group that vanished.
+    seenOverLE({});
+    EXPECT_FALSE(Shows(QStringLiteral("Maker")));
+    EXPECT_TRUE(SelectedFilter().isEmpty());
+    EXPECT_TRUE(ListedAddresses().empty());
+    SelectFilter(QStringLiteral("Location"));
+    EXPECT_EQ(ListedAddresses().size(), 2u);
 }
 
 } // namespace

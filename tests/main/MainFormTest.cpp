@@ -75,6 +75,20 @@ TEST_F(MainFormTest, ClosingSavesTheSessionAndDestructionLogsScanFinished) {
     EXPECT_EQ(saved->Log[0], "11/14/23 at 22:13:20: Scan finished");
 }
 
+TEST_F(MainFormTest, DestroyingTheWindowRightAfterARebuildLooksUpNoRecordOfTheGoneSession) {
+    TMainForm& form = NewForm();
+    AddDevice("Phone", "(00:00:00:00:00:01)");
+    AddDevice("Watch", "(00:00:00:00:00:02)");
+    form.BuildDeviceList();
+    Pump();
+    // The rebuild leaves the rows' layout pending: closing the window in its destructor lays them out.
+    form.BuildDeviceList();
+    FForm.reset();
+    std::unique_ptr<TSessionState> saved(LoadSession());
+    TDeviceListLock lock(saved->DeviceList());
+    EXPECT_EQ(saved->DeviceList().Count(), 2);
+}
+
 TEST_F(MainFormTest, RefreshRepaintsWithoutAddingRowsAndRecountsTheFilterTree) {
     TMainForm& form = NewForm();
     form.DeviceDataChanged();
@@ -256,6 +270,24 @@ TEST_F(MainFormTest, ViewSettingsComeBackInTheNextRunAndStayOnTheScreen) {
     moved.RestoreViewSettings(QSettings(file, QSettings::IniFormat));
     moved.show();
     EXPECT_TRUE(moved.screen()->availableGeometry().contains(moved.frameGeometry()));
+}
+
+TEST_F(MainFormTest, ColumnWidthsSavedBeforeTheSignalColumnStillLoad) {
+    const QString file = FDirectory.filePath(QStringLiteral("orvelle.ini"));
+    {
+        QSettings settings(file, QSettings::IniFormat);
+        settings.setValue(QStringLiteral("MainWindow/columnWidths"), QVariantList{111, 122, 133, 144});
+    }
+    TMainForm& form = NewForm(false);
+    const int signalWidth = form.DeviceTree().header()->sectionSize(dcSignalMaker);
+    form.RestoreViewSettings(QSettings(file, QSettings::IniFormat));
+    QHeaderView& header = *form.DeviceTree().header();
+    EXPECT_EQ(header.count(), 5);
+    EXPECT_EQ((std::vector<int>{header.sectionSize(dcName), header.sectionSize(dcSeen),
+                                header.sectionSize(dcTypeFlags), header.sectionSize(dcLocation)}),
+              (std::vector<int>{111, 122, 133, 144}));
+    EXPECT_EQ(header.sectionSize(dcSignalMaker), signalWidth);
+    EXPECT_GT(signalWidth, 0);
 }
 
 TEST_F(MainFormTest, LogRowsShowEachLineWholeAndCopyTheStoredText) {

@@ -3,6 +3,8 @@
 #include "bluetooth/simulated/DemoScenario.h"
 #include "bluetooth/BTInterface.h"
 #include "bluetooth/simulated/SimulatedRadio.h"
+#include "sdp/AssignedNumbers.h"
+#include "sdp/CompanyNames.h"
 #include "sdp/SdpText.h"
 #include "tests/support/BluetoothTestSupport.h"
 
@@ -10,6 +12,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <set>
 
 namespace orvelle::test {
 namespace {
@@ -25,12 +28,12 @@ TEST(DemoScenarioTest, ResourceFileIsTheBuiltInDemo) {
 TEST(DemoScenarioTest, DevicesShowWhatAnOperatorMeets) {
     const TScenario demo = DemoScenario();
     EXPECT_EQ(demo.Radios.size(), 1u);
-    EXPECT_GE(demo.Devices.size(), 10u);
-    EXPECT_EQ(
-        std::count_if(demo.Devices.begin(), demo.Devices.end(), [](const auto& d) { return d.Name.empty(); }),
-        1);
-    EXPECT_EQ(
-        std::count_if(demo.Devices.begin(), demo.Devices.end(), [](const auto& d) { return !d.Records; }), 1);
+    std::vector<TScenarioDevice> classic;
+    std::copy_if(demo.Devices.begin(), demo.Devices.end(), std::back_inserter(classic),
+                 [](const TScenarioDevice& device) { return device.Transports.Empty(); });
+    EXPECT_GE(classic.size(), 10u);
+    EXPECT_EQ(std::count_if(classic.begin(), classic.end(), [](const auto& d) { return d.Name.empty(); }), 1);
+    EXPECT_EQ(std::count_if(classic.begin(), classic.end(), [](const auto& d) { return !d.Records; }), 1);
 
     bool returnsAfterAnAbsence = false;
     for (const TScenarioDevice& device : demo.Devices)
@@ -48,6 +51,31 @@ TEST(DemoScenarioTest, DevicesShowWhatAnOperatorMeets) {
     }
 }
 
+TEST(DemoScenarioTest, LowEnergyDevicesShowWhatAnOperatorMeets) {
+    std::set<std::uint16_t> categories;
+    bool rotating = false;
+    bool dualMode = false;
+    for (const TScenarioDevice& device : DemoScenario().Devices) {
+        if (!device.Transports.Has(ltLE))
+            continue;
+        SCOPED_TRACE(FormatAddressText(device.Address));
+        categories.insert(std::uint16_t(device.Appearance >> 6));
+        rotating |= device.AddressType == atResolvablePrivate && device.RotationSeconds > 0;
+        dualMode |= device.Transports.Has(ltBREDR) && device.Records && !device.Records->empty();
+        EXPECT_GT(std::set<std::int32_t>(device.RSSI.begin(), device.RSSI.end()).size(), 1u)
+            << "the signal changes from pass to pass";
+        EXPECT_FALSE(device.ManufacturerData.empty());
+        for (const std::string& data : device.ManufacturerData)
+            EXPECT_NE(CompanyName(ManufacturerCompany(data).value_or(0xFFFF)), "");
+        for (const std::string& uuid : device.ServiceUUIDs)
+            EXPECT_NE(AdvertisedUUIDName(GuidFromText(uuid).value()), uuid) << "a name the SIG assigned";
+    }
+    // A phone, a laptop, a watch, a tag and earbuds (the wearable audio devices' category).
+    EXPECT_EQ(categories, (std::set<std::uint16_t>{0x001, 0x002, 0x003, 0x008, 0x025}));
+    EXPECT_TRUE(rotating) << "a phone with a rotating private address";
+    EXPECT_TRUE(dualMode) << "a dual-mode device with its records";
+}
+
 class TQuietHost : public TDiscoveryHost {
 public:
     TQuietHost() { SetDiscoveryHost(this); }
@@ -62,7 +90,8 @@ TEST(DemoScenarioTest, PassRecordsTheDevicesInRangeWithTheirRecords) {
     TTestSession session;
     TQuietHost host;
     const TScenario demo = DemoScenario();
-    TInstalledPlatform installed(std::make_shared<TSimulatedRadio>(demo, [](std::chrono::milliseconds) {}));
+    TInstalledPlatform installed(
+        std::make_shared<TSimulatedRadio>(demo, tfAuto, [](std::chrono::milliseconds) {}));
 
     EXPECT_TRUE(BTPerformDiscovery());
 

@@ -1,5 +1,5 @@
-// Scenario files: the documented example, defaults, every kind of malformed value named by its key,
-// the round trip through the writer, and reading files.
+// Scenario files: the documented example, defaults, the Low Energy keys, every kind of malformed value
+// named by its key, the round trip through the writer, and reading files.
 #include "bluetooth/simulated/Scenario.h"
 #include "tests/support/BluetoothTestSupport.h"
 
@@ -90,6 +90,51 @@ TEST(ScenarioTest, OptionalKeysTakeTheirDefaults) {
     EXPECT_EQ(scenario.Radios[0].Manufacturer, 0);
 }
 
+const std::string HeartRate = "{0000180D-0000-1000-8000-00805F9B34FB}";
+
+TEST(ScenarioTest, LowEnergyKeysAreRead) {
+    const TScenario scenario = ParseScenario(R"({"devices": [
+        {"address": "D4:3B:71:0C:5E:21", "name": "Watch", "inRange": [[0, 10]], "transports": ["le"],
+         "addressType": "staticRandom", "rssi": [-58, -61], "txPower": -8, "appearance": 193,
+         "manufacturerData": [{"company": 135, "data": "0A 1B"}, {"company": 76}],
+         "serviceUUIDs": ["180d", "0000FE2C", "6e400001-b5a3-f393-e0a9-e50e24dcca9e",
+                          "{0000180F-0000-1000-8000-00805F9B34FB}"]},
+        {"address": "5E:12:A8:33:C4:07", "inRange": [], "transports": ["le"],
+         "addressType": "resolvablePrivate", "rotationSeconds": 900, "rssi": -64},
+        {"address": "00:1B:DC:4F:72:A9", "classOfDevice": 3801356, "inRange": [], "sdp": [],
+         "transports": ["le", "bredr", "le"], "appearance": 131},
+        {"address": "00:1B:DC:4F:72:AA", "inRange": [], "rssi": 20}]})");
+    const TScenarioDevice& watch = scenario.Devices[0];
+    EXPECT_EQ(watch.Transports, TTransports{ltLE});
+    EXPECT_EQ(watch.AddressType, atStaticRandom);
+    EXPECT_THAT(watch.RSSI, ElementsAre(-58, -61));
+    EXPECT_EQ(watch.TxPower, -8);
+    EXPECT_EQ(watch.Appearance, 0x00C1);
+    EXPECT_THAT(watch.ManufacturerData,
+                ElementsAre(std::string("\x87\x00\x0A\x1B", 4), std::string("\x4C\x00", 2)));
+    EXPECT_THAT(watch.ServiceUUIDs, ElementsAre(HeartRate, "{0000FE2C-0000-1000-8000-00805F9B34FB}",
+                                                "{6E400001-B5A3-F393-E0A9-E50E24DCCA9E}",
+                                                "{0000180F-0000-1000-8000-00805F9B34FB}"));
+    EXPECT_EQ(watch.RotationSeconds, 0);
+
+    const TScenarioDevice& phone = scenario.Devices[1];
+    EXPECT_EQ(phone.AddressType, atResolvablePrivate);
+    EXPECT_EQ(phone.RotationSeconds, 900);
+    EXPECT_THAT(phone.RSSI, ElementsAre(-64)) << "a single level is a list of one";
+    EXPECT_EQ(phone.TxPower, NoPowerLevel);
+    EXPECT_TRUE(phone.ManufacturerData.empty() && phone.ServiceUUIDs.empty());
+
+    const TScenarioDevice& laptop = scenario.Devices[2];
+    EXPECT_EQ(laptop.Transports, (TTransports{ltBREDR, ltLE}));
+    EXPECT_EQ(laptop.AddressType, atPublic);
+    EXPECT_EQ(laptop.ClassOfDevice, 0x3A010Cu);
+
+    const TScenarioDevice& classic = scenario.Devices[3];
+    EXPECT_TRUE(classic.Transports.Empty());
+    EXPECT_EQ(classic.AnsweringTransports(), TTransports{ltBREDR});
+    EXPECT_THAT(classic.RSSI, ElementsAre(20)) << "a classic inquiry reports the signal too";
+}
+
 struct TMalformedCase {
     const char* Name;
     std::string Text;
@@ -110,7 +155,13 @@ std::string Fault(const std::string& members) {
     return R"({"faults": [{"op": "sdpBegin", "from": 0, "to": 5)" + members + "}]}";
 }
 
+std::string LowEnergy(const std::string& members) {
+    return R"({"devices": [{"address": "C0:0A:3A:54:12:34", "inRange": [], "transports": ["le"])" + members +
+           "}]}";
+}
+
 const std::string At = "Scenario error at ";
+const std::string LowEnergyOnly = ": only for a device with the le transport";
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, MalformedScenarioTest,
@@ -195,7 +246,88 @@ INSTANTIATE_TEST_SUITE_P(
         TMalformedCase{
             "RadioManufacturerTooLarge",
             R"({"radios": [{"name": "r", "address": "00:1A:7D:DA:71:13", "manufacturer": 65536}]})",
-            At + "radios[0].manufacturer: expected an integer from 0 to 65535"}),
+            At + "radios[0].manufacturer: expected an integer from 0 to 65535"},
+        TMalformedCase{"TransportsEmpty", Device(R"(, "transports": [])"),
+                       At + "devices[0].transports: expected a list of bredr, le or both"},
+        TMalformedCase{"TransportsAsText", Device(R"(, "transports": "le")"),
+                       At + "devices[0].transports: expected a list of bredr, le or both"},
+        TMalformedCase{"TransportUnknown", Device(R"(, "transports": ["le", "usb"])"),
+                       At + "devices[0].transports[1]: expected one of bredr, le"},
+        TMalformedCase{"AddressTypeUnknown", LowEnergy(R"(, "addressType": "random")"),
+                       At +
+                           "devices[0].addressType: expected one of public, staticRandom, resolvablePrivate, "
+                           "nonResolvablePrivate"},
+        TMalformedCase{"StaticAddressWithoutTopBits",
+                       R"({"devices": [{"address": "80:0A:3A:54:12:34", "inRange": [], "transports": ["le"],
+                                        "addressType": "staticRandom"}]})",
+                       At + "devices[0].address: expected the two top bits 11 of a staticRandom address"},
+        TMalformedCase{
+            "ResolvableAddressWithWrongTopBits", LowEnergy(R"(, "addressType": "resolvablePrivate")"),
+            At + "devices[0].address: expected the two top bits 01 of a resolvablePrivate address"},
+        TMalformedCase{
+            "NonResolvableAddressWithWrongTopBits", LowEnergy(R"(, "addressType": "nonResolvablePrivate")"),
+            At + "devices[0].address: expected the two top bits 00 of a nonResolvablePrivate address"},
+        TMalformedCase{
+            "RandomAddressOverBREDR",
+            R"({"devices": [{"address": "C0:0A:3A:54:12:34", "inRange": [], "transports": ["bredr", "le"],
+                                        "addressType": "staticRandom"}]})",
+            At + "devices[0].addressType: a random address is only for a device with the le "
+                 "transport alone"},
+        TMalformedCase{"RotationOfAStaticAddress",
+                       LowEnergy(R"(, "addressType": "staticRandom", "rotationSeconds": 900)"),
+                       At + "devices[0].rotationSeconds: only for a private address"},
+        TMalformedCase{"RotationZero", LowEnergy(R"(, "rotationSeconds": 0)"),
+                       At + "devices[0].rotationSeconds: expected an integer from 1 to 9223372036854775807"},
+        TMalformedCase{"RssiAboveTheRange", Device(R"(, "rssi": 21)"),
+                       At + "devices[0].rssi: expected an integer from -127 to 20"},
+        TMalformedCase{"RssiListItemBelowTheRange", Device(R"(, "rssi": [-60, -128])"),
+                       At + "devices[0].rssi[1]: expected an integer from -127 to 20"},
+        TMalformedCase{"RssiEmptyList", Device(R"(, "rssi": [])"),
+                       At + "devices[0].rssi: expected a level or a non-empty list of levels"},
+        TMalformedCase{"TxPowerNotAvailableValue", LowEnergy(R"(, "txPower": 127)"),
+                       At + "devices[0].txPower: expected an integer from -127 to 20"},
+        TMalformedCase{"AppearanceTooLarge", LowEnergy(R"(, "appearance": 65536)"),
+                       At + "devices[0].appearance: expected an integer from 0 to 65535"},
+        TMalformedCase{"ManufacturerDataNotAList", LowEnergy(R"(, "manufacturerData": {"company": 1})"),
+                       At + "devices[0].manufacturerData: expected an array"},
+        TMalformedCase{"ManufacturerWithoutCompany", LowEnergy(R"(, "manufacturerData": [{"data": "01"}])"),
+                       At + "devices[0].manufacturerData[0].company: missing"},
+        TMalformedCase{"ManufacturerCompanyTooLarge",
+                       LowEnergy(R"(, "manufacturerData": [{"company": 65536}])"),
+                       At + "devices[0].manufacturerData[0].company: expected an integer from 0 to 65535"},
+        TMalformedCase{"ManufacturerDataNotHex",
+                       LowEnergy(R"(, "manufacturerData": [{"company": 76, "data": "1G"}])"),
+                       At + "devices[0].manufacturerData[0].data: expected hexadecimal digits"},
+        TMalformedCase{
+            "ManufacturerDataOddDigits",
+            LowEnergy(R"(, "manufacturerData": [{"company": 76, "data": "101"}])"),
+            At + "devices[0].manufacturerData[0].data: expected an even number of hexadecimal digits"},
+        TMalformedCase{"ManufacturerUnknownKey",
+                       LowEnergy(R"(, "manufacturerData": [{"company": 76, "bytes": "10"}])"),
+                       At + "devices[0].manufacturerData[0].bytes: unknown key"},
+        TMalformedCase{"ManufacturerCompanyTwice",
+                       LowEnergy(R"(, "manufacturerData": [{"company": 76, "data": "10"}, {"company": 76}])"),
+                       At + "devices[0].manufacturerData[1]: the same company as an earlier entry"},
+        TMalformedCase{"ServiceUUIDOfThreeDigits", LowEnergy(R"(, "serviceUUIDs": ["18D"])"),
+                       At + "devices[0].serviceUUIDs[0]: expected a UUID such as \"180D\", \"0000FE2C\" or "
+                            "\"6E400001-B5A3-F393-E0A9-E50E24DCCA9E\""},
+        TMalformedCase{"ServiceUUIDNotHex", LowEnergy(R"(, "serviceUUIDs": ["180D", "18XD"])"),
+                       At + "devices[0].serviceUUIDs[1]: expected a UUID such as \"180D\", \"0000FE2C\" or "
+                            "\"6E400001-B5A3-F393-E0A9-E50E24DCCA9E\""},
+        TMalformedCase{"ServiceUUIDTwiceInTwoForms",
+                       LowEnergy(R"(, "serviceUUIDs": ["180D", "0000180d-0000-1000-8000-00805f9b34fb"])"),
+                       At + "devices[0].serviceUUIDs[1]: the same UUID as an earlier one"},
+        TMalformedCase{"AppearanceOnAClassicDevice", Device(R"(, "appearance": 64)"),
+                       At + "devices[0].appearance" + LowEnergyOnly},
+        TMalformedCase{"ServiceUUIDsOverBREDRAlone",
+                       Device(R"(, "transports": ["bredr"], "serviceUUIDs": [])"),
+                       At + "devices[0].serviceUUIDs" + LowEnergyOnly},
+        TMalformedCase{"AddressTypeOnAClassicDevice", Device(R"(, "addressType": "public")"),
+                       At + "devices[0].addressType" + LowEnergyOnly},
+        TMalformedCase{"ClassOfALowEnergyOnlyDevice", LowEnergy(R"(, "classOfDevice": 0)"),
+                       At + "devices[0].classOfDevice: only for a device with the bredr transport"},
+        TMalformedCase{"RecordsOfALowEnergyOnlyDevice", LowEnergy(R"(, "sdp": null)"),
+                       At + "devices[0].sdp: only for a device with the bredr transport"}),
     [](const auto& row) { return std::string(row.param.Name); });
 
 TEST(ScenarioTest, TextThatIsNotJsonIsRejected) {
@@ -213,10 +345,43 @@ TEST(ScenarioTest, WrittenScenarioReadsBackUnchanged) {
     scenario.Devices.push_back(
         {0x001B66000002, "", 0, {}, std::vector<std::string>{std::string("\x00\xFF", 2)}});
     scenario.Faults.push_back({foSdpNext, {1, 2}, 10060, 0x001B66000001});
+    scenario.Devices.push_back({.Address = 0x5E12A833C407,
+                                .Name = "[1,2]",
+                                .InRange = {{0, 5}},
+                                .Transports = {ltLE},
+                                .AddressType = atResolvablePrivate,
+                                .RotationSeconds = 900,
+                                .RSSI = {-64, 5},
+                                .TxPower = -20,
+                                .Appearance = 0x0040,
+                                .ManufacturerData = {std::string("\x4C\x00\x10\x05", 4)},
+                                .ServiceUUIDs = {HeartRate, "{0001180D-0000-1000-8000-00805F9B34FB}",
+                                                 "{6E400001-B5A3-F393-E0A9-E50E24DCCA9E}"}});
+    scenario.Devices.push_back(
+        {.Address = 0x001BDC4F72A9, .ClassOfDevice = 0x3A010C, .Transports = {ltBREDR, ltLE}, .RSSI = {-55}});
     const std::string text = ScenarioToJson(scenario);
     const TScenario back = ParseScenario(text);
     EXPECT_EQ(ScenarioToJson(back), text);
-    ASSERT_EQ(back.Devices.size(), 3u);
+    // Readable forms: short UUIDs, lists of levels on one line, a name's brackets left alone.
+    EXPECT_THAT(text, HasSubstr(R"("serviceUUIDs": [
+        "180D",
+        "0001180D",
+        "{6E400001-B5A3-F393-E0A9-E50E24DCCA9E}"
+      ])"));
+    EXPECT_THAT(text, HasSubstr(R"("rssi": [-64, 5],)"));
+    EXPECT_THAT(text, HasSubstr(R"("rssi": -55)"));
+    EXPECT_THAT(text, HasSubstr(R"("manufacturerData": [
+        {
+          "company": 76,
+          "data": "1005"
+        }
+      ],)"));
+    ASSERT_EQ(back.Devices.size(), 5u);
+    EXPECT_EQ(back.Devices[3].Name, "[1,2]");
+    EXPECT_EQ(back.Devices[3].ServiceUUIDs, scenario.Devices[3].ServiceUUIDs);
+    EXPECT_EQ(back.Devices[3].ManufacturerData, scenario.Devices[3].ManufacturerData);
+    EXPECT_EQ(back.Devices[3].RotationSeconds, 900);
+    EXPECT_EQ(back.Devices[4].Transports, (TTransports{ltBREDR, ltLE}));
     EXPECT_EQ(back.Devices[1].Name, "Caf\xC3\xA9");
     EXPECT_FALSE(back.Devices[1].Records);
     EXPECT_THAT(*back.Devices[2].Records, ElementsAre(std::string("\x00\xFF", 2)));

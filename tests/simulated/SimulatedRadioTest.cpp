@@ -1,11 +1,13 @@
-// The simulated radio: who is in range when, what devices report and advertise, faults, buffers,
-// radios, and that every handle it gives out can be closed.
+// The simulated radio: who is in range when, what devices report and advertise over which transport,
+// rotating private addresses, faults, buffers, radios, and that every handle it gives out can be closed.
 #include "bluetooth/simulated/SimulatedRadio.h"
 #include "bluetooth/BTInterface.h"
 #include "tests/support/BluetoothTestSupport.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+#include <set>
 
 namespace orvelle::test {
 namespace {
@@ -75,7 +77,11 @@ protected:
         return records;
     }
 
-    void Open(TScenario scenario) { Radio = std::make_unique<TSimulatedRadio>(std::move(scenario)); }
+    // A new radio, opened at the test's start time.
+    void Open(TScenario scenario, TTransportFilter filter = tfAuto) {
+        Clock.Set(Opened);
+        Radio = std::make_unique<TSimulatedRadio>(std::move(scenario), filter);
+    }
 
     TTestClock Clock{Opened};
     std::unique_ptr<TSimulatedRadio> Radio = std::make_unique<TSimulatedRadio>(TwoDevices());
@@ -125,6 +131,133 @@ TEST_F(SimulatedRadioTest, ServiceLookupsGiveTheRecordsOrTheirOutcome) {
     EXPECT_EQ(Services("(00:99:99:99:99:99)"), TOutcome(std::uint32_t(leTimedOut)));
     EXPECT_EQ(Services("00:0A:3A:54:12:34"), TOutcome(std::uint32_t(leInvalidParameter)));
     EXPECT_EQ(Radio->OpenHandles(), 0u);
+}
+
+// A classic device, a Low Energy only one and a dual-mode one, all in range from the start.
+TScenario ThreeTransports() {
+    return ParseScenario(R"({"devices": [
+      {"address": "00:0A:3A:54:12:34", "name": "Classic", "classOfDevice": 276, "inRange": [[0, 100]],
+       "sdp": ["3500"], "rssi": -70},
+      {"address": "D4:3B:71:0C:5E:21", "name": "Watch", "inRange": [[0, 100]], "transports": ["le"],
+       "addressType": "staticRandom", "rssi": [-58, -61, -67], "txPower": -8, "appearance": 193,
+       "manufacturerData": [{"company": 135, "data": "0A1B"}], "serviceUUIDs": ["180D"]},
+      {"address": "00:1B:DC:4F:72:A9", "name": "Laptop", "classOfDevice": 3801356, "inRange": [[0, 100]],
+       "sdp": ["3503090000"], "transports": ["bredr", "le"], "rssi": -55, "appearance": 131,
+       "serviceUUIDs": ["180F"]}]})");
+}
+
+struct TFilterCase {
+    TTransportFilter Filter;
+    // Per device reported, in scenario order: its name and the transports it is reported with.
+    std::vector<std::pair<std::string, TTransports>> Reported;
+};
+
+TEST_F(SimulatedRadioTest, FilterReportsEachDeviceOverItsTransportsWithTheirData) {
+    const TTransports classic{ltBREDR};
+    const TTransports lowEnergy{ltLE};
+    const TTransports both{ltBREDR, ltLE};
+    for (const TFilterCase& test :
+         {TFilterCase{tfAuto, {{"Classic", classic}, {"Watch", lowEnergy}, {"Laptop", both}}},
+          TFilterCase{tfBREDR, {{"Classic", classic}, {"Laptop", classic}}},
+          TFilterCase{tfLE, {{"Watch", lowEnergy}, {"Laptop", lowEnergy}}}}) {
+        Open(ThreeTransports(), test.Filter);
+        const auto results = InquiryAt(0).value();
+        ASSERT_EQ(results.size(), test.Reported.size()) << "filter " << test.Filter;
+        for (std::size_t i = 0; i < results.size(); ++i) {
+            const TInquiryResult& result = results[i];
+            const auto& [name, transports] = test.Reported[i];
+            SCOPED_TRACE(name + " with filter " + std::to_string(test.Filter));
+            EXPECT_EQ(result.Name, name);
+            EXPECT_EQ(result.Transports, transports);
+            EXPECT_NE(result.RSSI, NoPowerLevel) << "both transports report the signal";
+            // The class comes only with BR/EDR, the advertisement's data only with Low Energy.
+            EXPECT_EQ(result.ClassOfDevice != 0, transports.Has(ltBREDR));
+            EXPECT_EQ(result.Appearance != 0, transports.Has(ltLE));
+            EXPECT_EQ(result.ServiceUUIDs.empty(), !transports.Has(ltLE));
+        }
+    }
+}
+
+TEST_F(SimulatedRadioTest, LowEnergyResultCarriesTheAdvertisement) {
+    Open(ThreeTransports(), tfLE);
+    const TInquiryResult watch = InquiryAt(0).value().at(0);
+    EXPECT_EQ(watch.RemoteAddress.Address, 0xD43B710C5E21u);
+    EXPECT_EQ(watch.AddressType, atStaticRandom);
+    EXPECT_EQ(watch.TxPower, -8);
+    EXPECT_EQ(watch.Appearance, 0x00C1);
+    EXPECT_THAT(watch.ManufacturerData, ElementsAre(std::string("\x87\x00\x0A\x1B", 4)));
+    EXPECT_THAT(watch.ServiceUUIDs, ElementsAre("{0000180D-0000-1000-8000-00805F9B34FB}"));
+}
+
+TEST_F(SimulatedRadioTest, SignalStrengthTakesTheNextLevelInEachPass) {
+    Open(ThreeTransports());
+    std::vector<std::int32_t> watch;
+    std::vector<std::int32_t> laptop;
+    for (const std::int64_t t : {0, 1, 1, 50, 99}) {
+        const auto results = InquiryAt(t).value();
+        watch.push_back(results.at(1).RSSI);
+        laptop.push_back(results.at(2).RSSI);
+    }
+    EXPECT_THAT(watch, ElementsAre(-58, -61, -67, -58, -61));
+    EXPECT_THAT(laptop, ElementsAre(-55, -55, -55, -55, -55));
+
+    TScenario silent;
+    silent.Devices.push_back({.Address = 1, .InRange = {{0, 1}}});
+    Open(std::move(silent));
+    EXPECT_EQ(InquiryAt(0).value().at(0).RSSI, NoPowerLevel);
+}
+
+TEST_F(SimulatedRadioTest, LowEnergyOnlyDeviceHasNoServicesToServe) {
+    TScenario scenario = ThreeTransports();
+    // Records given in code to a Low Energy only device are not served either.
+    scenario.Devices[1].Records = std::vector<std::string>{RecordA};
+    Open(std::move(scenario), tfLE);
+    using TOutcome = std::variant<std::vector<std::string>, std::uint32_t>;
+    EXPECT_EQ(Services("(D4:3B:71:0C:5E:21)"), TOutcome(std::uint32_t(leServiceNotFound)));
+    EXPECT_EQ(Services("(00:1B:DC:4F:72:A9)"), TOutcome(std::vector<std::string>{RecordA}))
+        << "a dual-mode device serves its records whatever the inquiry listens on";
+    EXPECT_EQ(Radio->OpenHandles(), 0u);
+}
+
+// Two phones with private addresses that change every 100 seconds, and one that keeps its own.
+TScenario RotatingPhones() {
+    return ParseScenario(R"({"devices": [
+      {"address": "5E:12:A8:33:C4:07", "inRange": [[0, 1000]], "transports": ["le"],
+       "addressType": "resolvablePrivate", "rotationSeconds": 100},
+      {"address": "1E:12:A8:33:C4:07", "inRange": [[0, 1000]], "transports": ["le"],
+       "addressType": "nonResolvablePrivate", "rotationSeconds": 100},
+      {"address": "3A:00:00:00:00:01", "inRange": [[0, 1000]], "transports": ["le"],
+       "addressType": "nonResolvablePrivate"}]})");
+}
+
+TEST_F(SimulatedRadioTest, PrivateAddressesRotateEachPeriod) {
+    Open(RotatingPhones());
+    EXPECT_THAT(AddressesAt(0), ElementsAre(0x5E12A833C407u, 0x1E12A833C407u, 0x3A0000000001u));
+    EXPECT_EQ(AddressesAt(99), AddressesAt(0)) << "the first period keeps the scenario's addresses";
+
+    std::set<std::uint64_t> seen{0x5E12A833C407u, 0x1E12A833C407u};
+    for (const std::int64_t period : {1, 2, 3, 9}) {
+        const auto addresses = AddressesAt(period * 100);
+        ASSERT_EQ(addresses.size(), 3u);
+        EXPECT_EQ(AddressesAt(period * 100 + 99), addresses) << "one address through a period";
+        EXPECT_EQ(addresses[0] >> 46, 1u) << "resolvable: top bits 01";
+        EXPECT_EQ(addresses[1] >> 46, 0u) << "non-resolvable: top bits 00";
+        EXPECT_EQ(addresses[2], 0x3A0000000001u) << "no rotation period: no rotation";
+        EXPECT_TRUE(seen.insert(addresses[0]).second && seen.insert(addresses[1]).second)
+            << "a new address in period " << period;
+        for (const std::uint64_t address : {addresses[0], addresses[1]})
+            EXPECT_TRUE((address & 0x3FFFFFFFFFFF) != 0 && (address & 0x3FFFFFFFFFFF) != 0x3FFFFFFFFFFF);
+    }
+
+    // The same scenario plays the same addresses on another radio.
+    const auto later = AddressesAt(300);
+    Open(RotatingPhones());
+    EXPECT_EQ(AddressesAt(300), later);
+
+    // The current private address is the device's: no services; the old one is nobody's.
+    using TOutcome = std::variant<std::vector<std::string>, std::uint32_t>;
+    EXPECT_EQ(Services(FormatAddressText(later[0])), TOutcome(std::uint32_t(leServiceNotFound)));
+    EXPECT_EQ(Services("(5E:12:A8:33:C4:07)"), TOutcome(std::uint32_t(leTimedOut)));
 }
 
 TEST_F(SimulatedRadioTest, ResultsLargerThanTheBufferFailTheirCall) {
@@ -278,7 +411,7 @@ TEST_F(SimulatedRadioTest, InquiryTakesTheScenarioTime) {
     TScenario scenario;
     scenario.InquiryMillis = 250;
     std::vector<long> waits;
-    TSimulatedRadio radio(scenario,
+    TSimulatedRadio radio(scenario, tfAuto,
                           [&waits](std::chrono::milliseconds wait) { waits.push_back(wait.count()); });
     TLookupHandle handle = 0;
     EXPECT_FALSE(radio.InquiryBegin(handle));
@@ -294,7 +427,7 @@ TEST_F(SimulatedRadioTest, PassIsJudgedByItsStartTime) {
       "faults": [{"op": "inquiryBegin", "from": 5, "to": 6, "error": 10050}]
     })");
     std::int64_t now = 0;
-    TSimulatedRadio radio(scenario, [this, &now](std::chrono::milliseconds wait) {
+    TSimulatedRadio radio(scenario, tfAuto, [this, &now](std::chrono::milliseconds wait) {
         now += wait.count() / 1000;
         Clock.Set(std::int32_t(Opened + now));
     });

@@ -15,6 +15,8 @@
 #include <iterator>
 #include <stdexcept>
 #include <thread>
+#include <type_traits>
+#include <variant>
 #include <vector>
 
 extern char** environ;
@@ -100,6 +102,79 @@ private:
 };
 
 constexpr const char* MockInterface = "org.freedesktop.DBus.Mock";
+
+void AppendByteVariant(sd_bus_message* message, const std::string& bytes) {
+    sd_bus_message_open_container(message, 'v', "ay");
+    sd_bus_message_append_array(message, 'y', bytes.data(), bytes.size());
+    sd_bus_message_close_container(message);
+}
+
+void AppendKey(sd_bus_message* message, std::uint16_t key) {
+    sd_bus_message_append(message, "q", key);
+}
+
+void AppendKey(sd_bus_message* message, const std::string& key) {
+    sd_bus_message_append(message, "s", key.c_str());
+}
+
+// The variants of each type a device property of the mock may have.
+void AppendValue(sd_bus_message* message, const std::string& text) {
+    sd_bus_message_append(message, "v", "s", text.c_str());
+}
+
+void AppendValue(sd_bus_message* message, std::uint32_t value) {
+    sd_bus_message_append(message, "v", "u", value);
+}
+
+void AppendValue(sd_bus_message* message, std::int16_t value) {
+    sd_bus_message_append(message, "v", "n", value);
+}
+
+void AppendValue(sd_bus_message* message, std::uint16_t value) {
+    sd_bus_message_append(message, "v", "q", value);
+}
+
+void AppendValue(sd_bus_message* message, const TMockBytes& bytes) {
+    AppendByteVariant(message, bytes.Bytes);
+}
+
+void AppendValue(sd_bus_message* message, const std::vector<std::string>& texts) {
+    sd_bus_message_open_container(message, 'v', "as");
+    sd_bus_message_open_container(message, 'a', "s");
+    for (const std::string& text : texts)
+        sd_bus_message_append(message, "s", text.c_str());
+    sd_bus_message_close_container(message);
+    sd_bus_message_close_container(message);
+}
+
+// A dictionary of byte arrays: keyed by company (q) for manufacturer data, by UUID text (s) for
+// service data.
+template<class Key>
+void AppendValue(sd_bus_message* message, const std::map<Key, std::string>& entries) {
+    const std::string entry = std::is_same_v<Key, std::uint16_t> ? "qv" : "sv";
+    sd_bus_message_open_container(message, 'v', ("a{" + entry + "}").c_str());
+    sd_bus_message_open_container(message, 'a', ("{" + entry + "}").c_str());
+    for (const auto& [key, bytes] : entries) {
+        sd_bus_message_open_container(message, 'e', entry.c_str());
+        AppendKey(message, key);
+        AppendByteVariant(message, bytes);
+        sd_bus_message_close_container(message);
+    }
+    sd_bus_message_close_container(message);
+    sd_bus_message_close_container(message);
+}
+
+// Appends PROPERTIES as a property dictionary (a{sv}).
+void AppendProperties(sd_bus_message* message, const std::vector<TMockProperty>& properties) {
+    sd_bus_message_open_container(message, 'a', "{sv}");
+    for (const TMockProperty& property : properties) {
+        sd_bus_message_open_container(message, 'e', "sv");
+        sd_bus_message_append(message, "s", property.Name.c_str());
+        std::visit([message](const auto& value) { AppendValue(message, value); }, property.Value);
+        sd_bus_message_close_container(message);
+    }
+    sd_bus_message_close_container(message);
+}
 
 // Polls READY until it holds. The limit only ends a wait for something that will never come: on a
 // loaded machine a daemon may take many seconds to start.
@@ -222,21 +297,50 @@ std::string TMockBlueZ::AddDevice(const std::string& adapter, const std::string&
 
 std::string TMockBlueZ::AddNamelessDevice(const std::string& adapter, const std::string& address,
                                           std::uint32_t cod) {
+    return AddDeviceWith(adapter, address, {{"Class", cod}, {"RSSI", std::int16_t{-60}}});
+}
+
+std::string TMockBlueZ::AddDeviceWith(const std::string& adapter, const std::string& address,
+                                      const std::vector<TMockProperty>& properties) {
     const std::string path = DevicePath(adapter, address);
+    std::vector<TMockProperty> all{{"Address", address}};
+    all.insert(all.end(), properties.begin(), properties.end());
     {
         TDriver driver;
         sd_bus_message* call = driver.NewCall("org.bluez", "/", MockInterface, "AddObject");
-        sd_bus_message_append(call, "ssa{sv}a(ssss)", path.c_str(), "org.bluez.Device1", 3, "Address", "s",
-                              address.c_str(), "Class", "u", cod, "RSSI", "n", std::int16_t{-60}, 0);
+        sd_bus_message_append(call, "ss", path.c_str(), "org.bluez.Device1");
+        AppendProperties(call, all);
+        sd_bus_message_append(call, "a(ssss)", 0);
         driver.Require(driver.Send(call), "AddObject");
     }
     TDriver driver;
     sd_bus_message* call = driver.NewCall("org.bluez", "/", MockInterface, "EmitSignal");
-    sd_bus_message_append(call, "sssav", "org.freedesktop.DBus.ObjectManager", "InterfacesAdded",
-                          "oa{sa{sv}}", 2, "o", path.c_str(), "a{sa{sv}}", 1, "org.bluez.Device1", 3,
-                          "Address", "s", address.c_str(), "Class", "u", cod, "RSSI", "n", std::int16_t{-60});
+    sd_bus_message_append(call, "sss", "org.freedesktop.DBus.ObjectManager", "InterfacesAdded", "oa{sa{sv}}");
+    sd_bus_message_open_container(call, 'a', "v");
+    sd_bus_message_append(call, "v", "o", path.c_str());
+    sd_bus_message_open_container(call, 'v', "a{sa{sv}}");
+    sd_bus_message_open_container(call, 'a', "{sa{sv}}");
+    sd_bus_message_open_container(call, 'e', "sa{sv}");
+    sd_bus_message_append(call, "s", "org.bluez.Device1");
+    AppendProperties(call, all);
+    sd_bus_message_close_container(call);
+    sd_bus_message_close_container(call);
+    sd_bus_message_close_container(call);
+    sd_bus_message_close_container(call);
     driver.Require(driver.Send(call), "EmitSignal");
     return path;
+}
+
+void TMockBlueZ::UpdateDevice(const std::string& path, const std::vector<TMockProperty>& properties) {
+    // The mock's UpdateProperties cannot announce a dictionary; its Set can, one property at a time.
+    for (const TMockProperty& property : properties) {
+        TDriver driver;
+        sd_bus_message* call =
+            driver.NewCall("org.bluez", path.c_str(), "org.freedesktop.DBus.Properties", "Set");
+        sd_bus_message_append(call, "ss", "org.bluez.Device1", property.Name.c_str());
+        std::visit([call](const auto& value) { AppendValue(call, value); }, property.Value);
+        driver.Require(driver.Send(call), "Set");
+    }
 }
 
 void TMockBlueZ::SetProperty(const std::string& path, const char* interface, const char* name,
@@ -258,7 +362,7 @@ void TMockBlueZ::SetProperty(const std::string& path, const char* interface, con
     driver.Require(driver.Send(call), "UpdateProperties");
 }
 
-std::string TMockBlueZ::DiscoveryTransport(const std::string& adapterPath) {
+TMockDiscoveryFilter TMockBlueZ::DiscoveryFilter(const std::string& adapterPath) {
     TDriver driver;
     sd_bus_message* call =
         driver.NewCall("org.bluez", adapterPath.c_str(), "org.freedesktop.DBus.Properties", "Get");
@@ -266,21 +370,24 @@ std::string TMockBlueZ::DiscoveryTransport(const std::string& adapterPath) {
     driver.Require(driver.Send(call), "Get DiscoveryFilter");
     // The filter is a dictionary once set; before that the mock holds no dictionary at all.
     sd_bus_message* reply = driver.Reply();
+    TMockDiscoveryFilter filter;
     if (sd_bus_message_enter_container(reply, 'v', "a{sv}") <= 0 ||
         sd_bus_message_enter_container(reply, 'a', "{sv}") <= 0)
-        return "";
-    std::string transport;
+        return filter;
     while (sd_bus_message_enter_container(reply, 'e', "sv") > 0) {
         const char* key = nullptr;
-        const char* value = nullptr;
+        const char* transport = nullptr;
+        int duplicates = 0;
         sd_bus_message_read(reply, "s", &key);
-        if (std::string(key) == "Transport" && sd_bus_message_read(reply, "v", "s", &value) > 0)
-            transport = value;
+        if (std::string(key) == "Transport" && sd_bus_message_read(reply, "v", "s", &transport) > 0)
+            filter.Transport = transport;
+        else if (std::string(key) == "DuplicateData" && sd_bus_message_read(reply, "v", "b", &duplicates) > 0)
+            filter.DuplicateData = duplicates != 0;
         else
             sd_bus_message_skip(reply, "v");
         sd_bus_message_exit_container(reply);
     }
-    return transport;
+    return filter;
 }
 
 bool TMockBlueZ::Discovering(const std::string& adapterPath) {

@@ -5,7 +5,11 @@
 #include <sys/types.h>
 
 #include <cstdint>
+#include <map>
+#include <optional>
 #include <string>
+#include <variant>
+#include <vector>
 
 namespace orvelle::test {
 
@@ -31,6 +35,27 @@ private:
     pid_t FDaemon = -1;
 };
 
+// A byte array property value (ay), such as AdvertisingFlags.
+struct TMockBytes {
+    std::string Bytes;
+};
+
+// A property of a device the mock holds, with its D-Bus type: s, u, n (RSSI, TxPower), q (Appearance),
+// ay, as (UUIDs), a{qv} with ay values (ManufacturerData), a{sv} with ay values (ServiceData).
+using TMockValue = std::variant<std::string, std::uint32_t, std::int16_t, std::uint16_t, TMockBytes,
+                                std::vector<std::string>, std::map<std::uint16_t, std::string>,
+                                std::map<std::string, std::string>>;
+struct TMockProperty {
+    std::string Name;
+    TMockValue Value;
+};
+
+// The discovery filter a client set on an adapter; empty when none was set.
+struct TMockDiscoveryFilter {
+    std::string Transport;
+    std::optional<bool> DuplicateData;
+};
+
 // The mock daemon on the private bus; its methods drive it through their own bus connection, so they
 // may be called from any thread.
 class TMockBlueZ {
@@ -53,14 +78,20 @@ public:
     std::string AddDevice(const std::string& adapter, const std::string& address, const std::string& name);
     // Adds a device with an address, a class and a signal strength but no name, and announces it.
     std::string AddNamelessDevice(const std::string& adapter, const std::string& address, std::uint32_t cod);
+    // Adds a device with its address and PROPERTIES only, as the daemon holds a device it heard, and
+    // announces it.
+    std::string AddDeviceWith(const std::string& adapter, const std::string& address,
+                              const std::vector<TMockProperty>& properties);
+    // Changes PROPERTIES of the device at PATH (each one it already has) and announces each change.
+    void UpdateDevice(const std::string& path, const std::vector<TMockProperty>& properties);
 
     // Changes one property of INTERFACE on object PATH and emits the change. TYPE is the D-Bus type
     // character of the value that follows.
     void SetProperty(const std::string& path, const char* interface, const char* name, const char* signature,
                      ...);
 
-    // Reads the adapter's transport discovery filter ("" when none was set) and its discovering state.
-    std::string DiscoveryTransport(const std::string& adapterPath);
+    // Reads the adapter's discovery filter and its discovering state.
+    TMockDiscoveryFilter DiscoveryFilter(const std::string& adapterPath);
     bool Discovering(const std::string& adapterPath);
     // Waits (up to ten seconds) until a client has started discovery on the adapter: from then on what
     // the test does on air happens inside the client's window.

@@ -1,6 +1,7 @@
 // orvelle-inventory's commands run in-process over session files in a temporary directory.
 #include "tools/InventoryTool.h"
 #include "inventory/SessionFile.h"
+#include "sdp/CompanyNames.h"
 #include "sdp/SdpBuilder.h"
 #include "tests/support/InventoryTestSupport.h"
 
@@ -10,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 namespace orvelle {
@@ -32,6 +34,13 @@ std::string Service(const std::string& name) {
         .Bytes();
 }
 
+// The CSV headings of the Low Energy columns, after the classic ones.
+const std::string LowEnergyHeadings =
+    "Transports,Address type,RSSI (dBm),TX power (dBm),Appearance,Maker,Manufacturer data,Service UUIDs";
+
+const std::string HeartRate = "{0000180D-0000-1000-8000-00805F9B34FB}";
+const std::string Unnamed = "{0000FFF0-0000-1000-8000-00805F9B34FB}";
+
 class InventoryToolTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -50,10 +59,7 @@ protected:
     // A session whose texts need care in every output form: separators, quotes, line breaks, letters
     // outside ASCII, a service name in Windows-1252, and a device whose record cannot be rendered.
     std::string AwkwardSession() {
-        TSessionState state;
-        {
-            TDeviceList& list = state.DeviceList();
-            const TDeviceListLock guard(list);
+        return Saved("awkward.dat", [](TDeviceList& list) {
             TBTDevice& phone = list.AddDevice("(00:00:00:00:00:01)");
             phone.Name = "Ren\xC3\xA9's \"phone\", new\nline";
             phone.SetMajorClass(2);
@@ -66,8 +72,38 @@ protected:
             TBTDevice& broken = list.AddDevice("(00:00:00:00:00:02)");
             broken.FirstSeen = 1;
             broken.RawSDPRecords = {std::string("\x35\x10\x09", 3)};
+        });
+    }
+
+    // A watch seen over LE only, with every property a session file keeps, after a classic phone.
+    std::string LowEnergySession() {
+        return Saved("le.dat", [](TDeviceList& list) {
+            TBTDevice& phone = list.AddDevice("(00:00:00:00:00:01)");
+            phone.Name = "Phone";
+            phone.SetMajorClass(2);
+            phone.SetMinorClass(3);
+            phone.FirstSeen = phone.LastSeen = 1133946400;
+            TBTDevice& watch = list.AddDevice("(C1:22:33:44:55:66)");
+            watch.Name = "Watch";
+            watch.FirstSeen = watch.LastSeen = 1133946400;
+            watch.SeenCount = 1;
+            watch.Transports = {ltLE};
+            watch.AddressType = atStaticRandom;
+            watch.TxPower = -4;
+            watch.Appearance = 0x00C1;
+            watch.ManufacturerData = {ManufacturerDataEntry(76, "\x02\x15")};
+            watch.ServiceUUIDs = {HeartRate, Unnamed};
+        });
+    }
+
+    // The path of a session file NAME whose devices FILL adds, under the list's lock.
+    std::string Saved(const std::string& name, const std::function<void(TDeviceList&)>& fill) {
+        TSessionState state;
+        {
+            const TDeviceListLock guard(state.DeviceList());
+            fill(state.DeviceList());
         }
-        const std::string path = File("awkward.dat");
+        const std::string path = File(name);
         SaveComponentToFile(state, path);
         return path;
     }
@@ -140,13 +176,16 @@ TEST_F(InventoryToolTest, ListShowsOneAlignedRowPerDevice) {
 
 TEST_F(InventoryToolTest, ListAsCsvQuotesPerRfc4180) {
     ASSERT_EQ(Run({"list", "--csv", AwkwardSession()}), 0) << FErr.str();
-    EXPECT_EQ(
-        FOut.str(),
-        "Name,Address,Type,Class,First seen,Last seen,Seen count,Location,Flags,Services\r\n"
-        "\"Ren\xC3\xA9's \"\"phone\"\", new\nline\",(00:00:00:00:00:01),dtPhone,Cellular Phone,"
-        "2005-12-07T09:06:40+00:00,2005-12-07T09:13:20+00:00,2,Caf\xC3\xA9,SDP,Headset; Voice "
-        "\xE2\x82\xAC\r\n"
-        "Unknown,(00:00:00:00:00:02),dtOther,Miscellaneous,1970-01-01T00:00:01+00:00,,0,,SDP,Unknown\r\n");
+    EXPECT_EQ(FOut.str(),
+              "Name,Address,Type,Class,First seen,Last seen,Seen count,Location,Flags,Services," +
+                  LowEnergyHeadings +
+                  "\r\n"
+                  "\"Ren\xC3\xA9's \"\"phone\"\", new\nline\",(00:00:00:00:00:01),dtPhone,Cellular Phone,"
+                  "2005-12-07T09:06:40+00:00,2005-12-07T09:13:20+00:00,2,Caf\xC3\xA9,SDP,Headset; Voice "
+                  "\xE2\x82\xAC,,,,,,,,\r\n"
+                  "Unknown,(00:00:00:00:00:02),dtOther,Miscellaneous,1970-01-01T00:00:01+00:00,,0,,SDP,"
+                  "Unknown,,,,,,,,"
+                  "\r\n");
 }
 
 TEST_F(InventoryToolTest, ListAsJsonIsValidUtf8) {
@@ -163,6 +202,62 @@ TEST_F(InventoryToolTest, ListAsJsonIsValidUtf8) {
     EXPECT_EQ(devices[0]["lastSeenSeconds"], 1133946800);
     EXPECT_EQ(devices[1]["lastSeen"], "");
     EXPECT_EQ(devices[1]["lastSeenSeconds"], 0);
+}
+
+TEST_F(InventoryToolTest, ListShowsLowEnergyDataOnlyForDevicesSeenOverLE) {
+    const std::string path = LowEnergySession();
+    const std::string apple = CompanyName(76);
+    ASSERT_FALSE(apple.empty());
+
+    ASSERT_EQ(Run({"list", path, "--csv"}), 0) << FErr.str();
+    EXPECT_EQ(FOut.str(),
+              "Name,Address,Type,Class,First seen,Last seen,Seen count,Location,Flags,Services," +
+                  LowEnergyHeadings +
+                  "\r\n"
+                  "Phone,(00:00:00:00:00:01),dtPhone,Smart Phone,2005-12-07T09:06:40+00:00,"
+                  "2005-12-07T09:06:40+00:00,0,,,,,,,,,,,\r\n"
+                  "Watch,(C1:22:33:44:55:66),dtPDA,Watch: Sports Watch,2005-12-07T09:06:40+00:00,"
+                  "2005-12-07T09:06:40+00:00,1,,LE,,LE,Static random,,-4,Watch: Sports Watch (0x00C1),\"" +
+                  apple + "\",\"" + apple + " (0x004C): 02 15\",Heart Rate " + HeartRate + "; " + Unnamed +
+                  "\r\n");
+
+    ASSERT_EQ(Run({"list", path, "--json"}), 0) << FErr.str();
+    const auto devices = nlohmann::json::parse(FOut.str());
+    ASSERT_EQ(devices.size(), 2u);
+    for (const char* key : {"transports", "addressType", "rssi", "txPower", "appearance", "maker",
+                            "manufacturerData", "serviceUUIDs"})
+        EXPECT_FALSE(devices[0].contains(key)) << key << " of a classic device";
+    const nlohmann::json& watch = devices[1];
+    EXPECT_EQ(watch["type"], "dtPDA");
+    EXPECT_EQ(watch["class"], "Watch: Sports Watch");
+    EXPECT_EQ(watch["flags"], "LE");
+    EXPECT_EQ(watch["transports"], nlohmann::json({"LE"}));
+    EXPECT_EQ(watch["addressType"], "Static random");
+    EXPECT_FALSE(watch.contains("rssi")) << "a session file keeps no signal level";
+    EXPECT_EQ(watch["txPower"], -4);
+    EXPECT_EQ(watch["appearance"], 0x00C1);
+    EXPECT_EQ(watch["appearanceName"], "Watch: Sports Watch");
+    EXPECT_EQ(watch["maker"], apple);
+    EXPECT_EQ(watch["manufacturerData"], nlohmann::json::parse(R"([{"company": 76, "companyName": ")" +
+                                                               apple + R"(", "data": "0215"}])"));
+    EXPECT_EQ(watch["serviceUUIDs"],
+              nlohmann::json::parse(R"([{"uuid": ")" + HeartRate + R"(", "name": "Heart Rate"}, {"uuid": ")" +
+                                    Unnamed + R"("}])"));
+
+    // The text columns of Low Energy appear when a device was seen over LE; the classic row leaves
+    // them blank.
+    ASSERT_EQ(Run({"list", path}), 0) << FErr.str();
+    EXPECT_EQ(
+        FOut.str(),
+        "Name   Address              Type     Class                First seen            Last seen        "
+        "     Seen count  Location  Flags  Services  Transports  Address type   RSSI (dBm)  TX power (dBm)  "
+        "Appearance                    Maker        Manufacturer data            Service UUIDs\n"
+        "Phone  (00:00:00:00:00:01)  dtPhone  Smart Phone          12/07/05 at 09:06:40  12/07/05 at "
+        "09:06:40  0\n"
+        "Watch  (C1:22:33:44:55:66)  dtPDA    Watch: Sports Watch  12/07/05 at 09:06:40  12/07/05 at "
+        "09:06:40  1                     LE               LE          Static random              -4      "
+        "        Watch: Sports Watch (0x00C1)  " +
+            apple + "  " + apple + " (0x004C): 02 15  Heart Rate " + HeartRate + "; " + Unnamed + "\n");
 }
 
 TEST_F(InventoryToolTest, TimesCarryTheirOffsetFromUtc) {

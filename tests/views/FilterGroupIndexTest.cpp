@@ -113,6 +113,16 @@ TEST_F(FilterGroupIndexTest, AfterEachChangeTheGroupsEqualAFreshCount) {
          [](FilterGroupIndexTest& t) {
              t.Change(0, [](TBTDevice& d) { d.RawSDPRecords = {Record("Fax"), Record("headset")}; });
          }},
+        {"seen over LE with an appearance, a maker and advertised services",
+         [](FilterGroupIndexTest& t) {
+             t.Change(2, [](TBTDevice& d) {
+                 d.Transports = {ltLE};
+                 d.SetMajorClass(0);
+                 d.Appearance = 0x00C1;
+                 d.ManufacturerData = {ManufacturerDataEntry(76, "")};
+                 d.ServiceUUIDs = {"{0000180D-0000-1000-8000-00805F9B34FB}"};
+             });
+         }},
         {"services cleared",
          [](FilterGroupIndexTest& t) { t.Change(3, [](TBTDevice& d) { d.RawSDPRecords.clear(); }); }},
         {"first device deleted",
@@ -198,6 +208,23 @@ TEST_F(FilterGroupIndexTest, AnUpdateWithoutChangesChangesNoCategory) {
     Change(4, [](TBTDevice& d) { d.LastSeen = TestNow; });
     EXPECT_NE(Texts(index.Update(FList, true)), before);
     EXPECT_EQ(index.Changed(), (std::array<bool, FilterCategories.size()>{true, true, true, true}));
+}
+
+TEST_F(FilterGroupIndexTest, TheMakerCategoryFollowsItsDevicesAndAloneChanges) {
+    constexpr std::size_t Maker = 4;
+    ASSERT_EQ(FilterCategories[Maker].Kind, fkMaker);
+    TFilterGroupIndex index;
+    EXPECT_TRUE(index.Update(FList, false)[Maker].empty());
+    const std::vector<std::string> steps[] = {
+        {ManufacturerDataEntry(76, "")}, {ManufacturerDataEntry(6, "\x01")}, {}};
+    for (const std::vector<std::string>& data : steps) {
+        Change(1, [&data](TBTDevice& d) { d.ManufacturerData = data; });
+        const auto& groups = index.Update(FList, false);
+        EXPECT_EQ(Texts(groups), Texts(BuildGroups(FList, false)));
+        EXPECT_EQ(groups[Maker].size(), data.size());
+        EXPECT_EQ(index.Changed(),
+                  (std::array<bool, FilterCategories.size()>{false, false, false, false, true}));
+    }
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // The groups of the filter tree and the device test behind a selected group, over a device list
 // without any window: counts, order, letter case, "None", and the hiding option.
 #include "views/FilterGroups.h"
+#include "sdp/CompanyNames.h"
 #include "sdp/SdpBuilder.h"
 #include "tests/support/TestClock.h"
 #include "views/DeviceFilter.h"
@@ -8,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace orvelle::test {
@@ -146,6 +148,43 @@ TEST_F(FilterGroupsTest, TheFilterOfAGroupAdmitsTheDevicesItCounted) {
     for (const TCase& c : cases)
         EXPECT_EQ(Admitted(TDeviceFilter(c.Kind, c.Value, c.HideInactive)), c.Admitted)
             << "kind " << c.Kind << ", value '" << c.Value << "', hiding " << c.HideInactive;
+}
+
+TEST_F(FilterGroupsTest, LowEnergyDevicesGroupByAppearanceAdvertisedServicesAndMaker) {
+    Add("(00:00:00:00:00:01)", 0, "Lab", 2, 3, {"Heart Rate"});
+    EXPECT_TRUE(Groups(fkMaker).empty()) << "no device has a maker";
+    for (const auto& [address, appearance, company] :
+         {std::tuple{"(C0:00:00:00:00:02)", 0x00C1, 76}, std::tuple{"(C0:00:00:00:00:03)", 0x00C2, 76},
+          std::tuple{"(C0:00:00:00:00:04)", 0x0040, 0x7FFF}}) {
+        TBTDevice& device = Add(address, 0, "Lab", 0, 0);
+        TDeviceListLock lock(FList);
+        device.Transports = {ltLE};
+        device.AddressType = atStaticRandom;
+        device.Appearance = appearance;
+        device.ManufacturerData = {ManufacturerDataEntry(static_cast<std::uint16_t>(company), "")};
+        device.ServiceUUIDs = {"{0000180D-0000-1000-8000-00805F9B34FB}",
+                               "{0000FFF0-0000-1000-8000-00805F9B34FB}"};
+    }
+    const std::string apple = CompanyName(76);
+    const std::string unnamed = "{0000FFF0-0000-1000-8000-00805F9B34FB}";
+    EXPECT_EQ(Groups(fkType), (std::vector<TGroup>{{"Smart Phone", "Smart Phone", 1},
+                                                   {"Watch: Sports Watch", "Watch: Sports Watch", 1},
+                                                   {"Watch", "Watch", 1},
+                                                   {"Phone", "Phone", 1}}));
+    EXPECT_EQ(Groups(fkService),
+              (std::vector<TGroup>{{"Heart Rate", "Heart Rate", 4}, {unnamed, unnamed, 3}}));
+    EXPECT_EQ(Groups(fkMaker), (std::vector<TGroup>{{apple, apple, 2}}));
+    const std::pair<TDeviceFilter, std::vector<std::string>> cases[] = {
+        {TDeviceFilter(fkType, "Watch", false), {"(C0:00:00:00:00:03)"}},
+        {TDeviceFilter(fkType, "Phone", false), {"(C0:00:00:00:00:04)"}},
+        {TDeviceFilter(fkService, "heart rate", false),
+         {"(00:00:00:00:00:01)", "(C0:00:00:00:00:02)", "(C0:00:00:00:00:03)", "(C0:00:00:00:00:04)"}},
+        {TDeviceFilter(fkService, unnamed, false),
+         {"(C0:00:00:00:00:02)", "(C0:00:00:00:00:03)", "(C0:00:00:00:00:04)"}},
+        {TDeviceFilter(fkMaker, apple, false), {"(C0:00:00:00:00:02)", "(C0:00:00:00:00:03)"}},
+    };
+    for (const auto& [filter, admitted] : cases)
+        EXPECT_EQ(Admitted(filter), admitted);
 }
 
 } // namespace

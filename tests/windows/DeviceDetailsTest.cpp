@@ -5,6 +5,7 @@
 #include "ModalHelpers.h"
 #include "base/Errors.h"
 #include "inventory/SessionState.h"
+#include "sdp/CompanyNames.h"
 #include "sdp/SdpBuilder.h"
 #include "windows/ChooseLocationForm.h"
 #include "windows/DisplayText.h"
@@ -129,6 +130,45 @@ TEST_F(DeviceDetailsTest, ShowsTheDevice) {
     }
     EXPECT_EQ(Child<QPlainTextEdit>("SDPMemo")->toPlainText(), TextToQString(sdpText));
     EXPECT_TRUE(Child<QToolButton>("LocationButton")->isEnabled());
+}
+
+TEST_F(DeviceDetailsTest, TheLowEnergyPageShowsOnlyForADeviceSeenOverLE) {
+    auto* pages = Child<QTabWidget>("PageControl1");
+    auto* sheet = Child<QWidget>("LowEnergySheet");
+    auto* memo = Child<QPlainTextEdit>("LowEnergyMemo");
+    const auto shown = [pages, sheet] { return pages->isTabVisible(pages->indexOf(sheet)); };
+    Show(Organizer);
+    EXPECT_FALSE(shown()) << "nothing new for a classic device";
+    {
+        TDeviceListLock lock(Session.DeviceList());
+        TBTDevice& organizer = *Session.DeviceList().FindDevice(Organizer);
+        organizer.Transports = {ltBREDR, ltLE};
+        organizer.RSSI = -58;
+        organizer.TxPower = 4;
+        organizer.Appearance = 0x00C1;
+        organizer.ManufacturerData = {ManufacturerDataEntry(76, "\x02\x15")};
+        organizer.ServiceUUIDs = {"{0000180D-0000-1000-8000-00805F9B34FB}"};
+    }
+    Show(Organizer);
+    EXPECT_TRUE(shown());
+    EXPECT_EQ(memo->toPlainText().toStdString(),
+              "Address type: Public\n"
+              "Transports: BR/EDR, LE\n"
+              "RSSI: -58 dBm\n"
+              "TX power: 4 dBm\n"
+              "Appearance: Watch: Sports Watch (0x00C1)\n"
+              "Manufacturer data: " +
+                  CompanyName(76) +
+                  " (0x004C): 02 15\n"
+                  "Service UUID: Heart Rate {0000180D-0000-1000-8000-00805F9B34FB}");
+    EXPECT_TRUE(memo->isReadOnly());
+    EXPECT_EQ(Services(), (QStringList{QStringLiteral("Serial Port"), QStringLiteral("OBEX Object Push")}));
+
+    pages->setCurrentWidget(sheet);
+    Show(Headset);
+    EXPECT_FALSE(shown());
+    EXPECT_NE(pages->currentWidget(), sheet);
+    EXPECT_TRUE(memo->toPlainText().isEmpty());
 }
 
 TEST_F(DeviceDetailsTest, RecordsTextIsReadOnlyFixedPitchWithBothScrollBars) {

@@ -2,8 +2,9 @@
 #include "windows/main/DeviceCell.h"
 
 #include "base/Utils.h"
-#include "inventory/Descriptions.h"
+#include "inventory/LowEnergyTexts.h"
 #include "resources/Images.h"
+#include "views/DeviceTexts.h"
 #include "windows/DisplayText.h"
 
 #include <QAbstractItemView>
@@ -21,7 +22,7 @@ TDeviceCell DeviceCellOf(const TBTDevice& device, int column) {
     cell.Active = device.IsActive();
     switch (column) {
     case dcName:
-        cell.Picture = device.Type;
+        cell.Picture = ShownDeviceType(device);
         cell.Line1 = TextToQString(device.Name);
         cell.Line1Bold = true;
         cell.Line2 = TextToQString(device.Address);
@@ -32,12 +33,15 @@ TDeviceCell DeviceCellOf(const TBTDevice& device, int column) {
         cell.Line2 = TextToQString(TimeText(device.LastSeen));
         break;
     case dcTypeFlags:
-        cell.Line1 = TextToQString(ClassOfDeviceText(static_cast<std::uint32_t>(device.MajorClass()),
-                                                     static_cast<std::uint32_t>(device.MinorClass())));
-        cell.Line2 = TextToQString(FlagsText(device));
+        cell.Line1 = TextToQString(DeviceTypeText(device));
+        cell.Line2 = TextToQString(DeviceFlagsText(device));
         break;
     case dcLocation:
         cell.Line1 = TextToQString(device.Location);
+        break;
+    case dcSignalMaker:
+        cell.Line1 = TextToQString(PowerLevelText(device.RSSI));
+        cell.Line2 = TextToQString(DeviceMaker(device));
         break;
     default:
         break;

@@ -12,7 +12,7 @@
 namespace orvelle {
 
 // Column indexes of the device list; a column keeps its index when it is dragged elsewhere.
-enum TDeviceColumn { dcName, dcSeen, dcTypeFlags, dcLocation, dcColumnCount };
+enum TDeviceColumn { dcName, dcSeen, dcTypeFlags, dcLocation, dcSignalMaker, dcColumnCount };
 
 struct TDeviceCell {
     // Active devices are drawn in the window-text colour, the others in the grey-text colour.

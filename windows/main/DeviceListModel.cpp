@@ -3,6 +3,7 @@
 #include "windows/main/DeviceListModel.h"
 
 #include "base/Prefetch.h"
+#include "views/DeviceTexts.h"
 #include "windows/DisplayText.h"
 #include "windows/main/DeviceCell.h"
 
@@ -18,7 +19,7 @@ namespace orvelle {
 namespace {
 
 constexpr std::array<const char*, dcColumnCount> ColumnTitles{"Name", "First Seen/LastSeen", "Type/Flags",
-                                                              "Location"};
+                                                              "Location", "Signal/Maker"};
 
 bool IsTextColumn(int column) {
     return column == dcName || column == dcLocation;
@@ -29,8 +30,16 @@ std::string_view TextKey(const TBTDevice& device, int column) {
 }
 
 std::int64_t NumberKey(const TBTDevice& device, int column) {
-    return column == dcSeen ? device.LastSeen
-                            : static_cast<std::int64_t>(device.MajorClass()) * 65536 + device.MinorClass();
+    switch (column) {
+    case dcSeen:
+        return device.LastSeen;
+    case dcSignalMaker:
+        // A device without a signal level counts as weaker than any. The key stays a 32-bit value, so
+        // that its negation for a descending order cannot overflow.
+        return device.RSSI == NoPowerLevel ? std::numeric_limits<std::int32_t>::min() : device.RSSI;
+    default:
+        return DeviceTypeKey(device);
+    }
 }
 
 // A cell's lines, the count after the first, joined by SEPARATOR; empty lines are left out.

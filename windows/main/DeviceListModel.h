@@ -21,7 +21,7 @@ public:
     // The data role that gives a row's address text (UTF-8) as a QByteArray.
     static constexpr int AddressRole = Qt::UserRole + 1;
     // The data role that gives a cell's sort key: the text of the name and location columns, a number
-    // (qint64) for the time and class columns.
+    // (qint64) for the time, type and signal columns.
     static constexpr int SortKeyRole = Qt::UserRole + 2;
 
     TDeviceListModel(TDeviceList& list, QObject* parent);

@@ -16,7 +16,7 @@ namespace orvelle {
 
 namespace {
 
-constexpr std::array<int, dcColumnCount> ColumnWidths{250, 170, 200, 250};
+constexpr std::array<int, dcColumnCount> ColumnWidths{250, 170, 200, 250, 170};
 
 // Turns repainting off for its lifetime, so that a rebuild paints once.
 class TUpdatesSuspended {

@@ -93,6 +93,10 @@ TMainForm::~TMainForm() {
     }
     FDiscoveryThread.reset();
     FSaver.reset();
+    // The device list's view looks records up whenever it lays its rows out, which closing the window
+    // in QWidget's destructor may still do after a rebuild: the view goes while the session is there.
+    delete FDeviceTree;
+    FDeviceTree = nullptr;
     Session->DeviceList().SetChangeCallback({});
     Session = nullptr;
 }

@@ -1,6 +1,6 @@
-// The main window's filter tree and the rebuild of its device list: the four categories with their
-// counted groups, re-selection by text after every rebuild (which keeps the collapsed categories and
-// the scroll position), and the active filter.
+// The main window's filter tree and the rebuild of its device list: the categories with their counted
+// groups (an optional category only while it has groups), re-selection by text after every rebuild
+// (which keeps the collapsed categories and the scroll position), and the active filter.
 #include "inventory/SessionState.h"
 #include "windows/DisplayText.h"
 #include "windows/main/DeviceTreeView.h"
@@ -118,19 +118,34 @@ void TMainForm::UpdateFilterTree(bool everything) {
     // Changing the items is no selection change: the active filter stays as it is until the
     // re-selection below.
     FRebuildingFilterTree = true;
+    const auto addCategory = [this](const TFilterCategory& category) {
+        FFilterModel->appendRow(NewFilterNode({true, category.Text, fkNone, std::string(), 0}));
+    };
     if (FFilterModel->rowCount() == 0) {
         for (const TFilterCategory& category : FilterCategories)
-            FFilterModel->appendRow(NewFilterNode({true, category.Text, fkNone, std::string(), 0}));
+            if (!category.Optional)
+                addCategory(category);
         FFilterTree->expandAll();
     }
     bool rowsChanged = false;
+    // Optional categories come last, so a category's row is its index whenever it is shown.
     for (std::size_t category = 0; category < FilterCategories.size(); ++category) {
         if (FShownGroups[category] == groups[category])
             continue;
-        UpdateGroupNodes(FFilterModel->item(static_cast<int>(category)), FShownGroups[category],
-                         groups[category]);
+        const int row = static_cast<int>(category);
         rowsChanged = rowsChanged || FShownGroups[category].size() != groups[category].size();
+        if (FilterCategories[category].Optional && groups[category].empty()) {
+            FFilterModel->removeRow(row);
+            FShownGroups[category].clear();
+            continue;
+        }
+        const bool added = row == FFilterModel->rowCount();
+        if (added)
+            addCategory(FilterCategories[category]);
+        UpdateGroupNodes(FFilterModel->item(row), FShownGroups[category], groups[category]);
         FShownGroups[category] = groups[category];
+        if (added)
+            FFilterTree->expand(FFilterModel->index(row, 0));
     }
     FRebuildingFilterTree = false;
     // The scroll range follows the rows at once, so that the scroll position is kept within it. Items
@@ -146,7 +161,8 @@ void TMainForm::SelectFilterNode(const QByteArray& text) {
     // Categories are searched before their groups, whichever category the text came from.
     const std::string_view wanted(text.constData(), static_cast<std::size_t>(text.size()));
     QModelIndex match;
-    for (std::size_t category = 0; !match.isValid() && category < FilterCategories.size(); ++category) {
+    for (std::size_t category = 0; !match.isValid() && static_cast<int>(category) < FFilterModel->rowCount();
+         ++category) {
         const QModelIndex node = FFilterModel->index(static_cast<int>(category), 0);
         if (FilterCategories[category].Text == wanted) {
             match = node;
