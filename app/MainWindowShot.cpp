@@ -34,6 +34,8 @@ int main(int argc, char** argv) {
 
     TMainForm form;
     form.show();
+    // Wide enough for every column, the signal and maker included.
+    form.resize(1260, 720);
     form.activateWindow();
     const QString file = QString::fromLocal8Bit(argv[1]);
     int status = 0;
