@@ -28,6 +28,7 @@ public:
     bool IsTerminated() override { return false; }
     void LogMessage(const std::string&) override {}
     void NewDeviceFound() override {}
+    void DeviceListChanged() override {}
 };
 
 void BM_PassOverLargeInventory(benchmark::State& state) {

@@ -74,6 +74,8 @@ private:
 
 struct TSighting {
     bool New = false;
+    // A device that is no news came: the window's list must show it all the same.
+    bool Shown = false;
     bool Query = false;
 };
 
@@ -115,6 +117,7 @@ TSighting RecordSighting(TDeviceList& list, const std::string& address, const TI
         device = &list.AddDevice(address);
         device->LastSeen = Now();
         sighting.New = !transient;
+        sighting.Shown = transient;
     }
     if (!result.Name.empty())
         device->Name = result.Name;
@@ -138,8 +141,8 @@ TSighting RecordSighting(TDeviceList& list, const std::string& address, const TI
 }
 
 // Removes the devices with a private address that were not seen for ActiveSeconds: by now they
-// advertise under another address, and they are never stored.
-void ForgetInactivePrivateDevices(TDeviceList& list) {
+// advertise under another address, and they are never stored. True when some device was removed.
+bool ForgetInactivePrivateDevices(TDeviceList& list) {
     TDeviceListLock lock(list);
     bool forgotten = false;
     for (int i = list.Count() - 1; i >= 0; --i) {
@@ -151,6 +154,7 @@ void ForgetInactivePrivateDevices(TDeviceList& list) {
     }
     if (forgotten)
         list.NotifyChanged();
+    return forgotten;
 }
 
 } // namespace
@@ -161,7 +165,8 @@ bool BTPerformDiscovery() {
         throw EOrvelleError("No discovery thread is running.");
     TBluetoothPlatform& platform = Platform();
     TDeviceList& list = SessionDeviceList();
-    ForgetInactivePrivateDevices(list);
+    if (ForgetInactivePrivateDevices(list))
+        host->DeviceListChanged();
 
     ORVELLE_TRACE(100, "BTPerformDiscovery", 459, "Start scan");
     TLookupHandle lookup = 0;
@@ -197,6 +202,8 @@ bool BTPerformDiscovery() {
             failure.Run([&] { host->LogMessage("Found new device: " + address); });
             failure.Run([&] { host->NewDeviceFound(); });
         }
+        if (sighting.Shown)
+            failure.Run([&] { host->DeviceListChanged(); });
         // The inquiry lookup stays open meanwhile; its next result is read after the query.
         if (sighting.Query)
             failure.Run([&] {

@@ -19,6 +19,9 @@ public:
     virtual void LogMessage(const std::string& text) = 0;
     // Hands the new-device sound and the device list rebuild request to the window, waiting for each.
     virtual void NewDeviceFound() = 0;
+    // Hands the device list rebuild request alone to the window, waiting for it: for a device that
+    // comes or goes without being news (one with a private address, heard first or forgotten).
+    virtual void DeviceListChanged() = 0;
 };
 
 // The process's host, set by the discovery thread when it is created and cleared when it is destroyed.

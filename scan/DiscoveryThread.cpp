@@ -84,6 +84,10 @@ void TDiscoveryThread::NewDeviceFound() {
     FDispatcher.Synchronize([this] { FWindow.DeviceListChanged(); });
 }
 
+void TDiscoveryThread::DeviceListChanged() {
+    FDispatcher.Synchronize([this] { FWindow.DeviceListChanged(); });
+}
+
 void TDiscoveryThread::PlayFoundSound() {
     if (Session != nullptr && !Session->FoundSound.empty())
         FSound.PlaySound(Session->FoundSound);

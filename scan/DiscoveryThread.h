@@ -48,6 +48,7 @@ public:
     int TerminationDescriptor() override;
     void LogMessage(const std::string& text) override;
     void NewDeviceFound() override;
+    void DeviceListChanged() override;
 
     // On the GUI thread: plays the session's new-device sound, if it names one.
     void PlayFoundSound();

@@ -52,9 +52,13 @@ public:
 
     std::vector<TInquiryResult> Results(TTransportFilter filter) const {
         std::vector<TInquiryResult> results;
-        for (const auto& path : FSeen)
-            if (auto result = InquiryResultOf(FDevices.at(path), filter))
+        for (const auto& path : FSeen) {
+            TBlueZProperties device = FDevices.at(path);
+            if (const auto flags = FAdvertisingFlags.find(path); flags != FAdvertisingFlags.end())
+                device.AdvertisingFlags = flags->second;
+            if (auto result = InquiryResultOf(device, filter))
                 results.push_back(std::move(*result));
+        }
         return results;
     }
 
@@ -63,6 +67,11 @@ private:
         if (!path || !std::string_view(path).starts_with(FDevicePrefix))
             return;
         FDevices[path].Merge(properties);
+        // An inquiry response of a dual-mode device sets its flags to zero again; the flags that its
+        // advertisements had during the pass are kept, so that the pass knows it was heard over LE.
+        const std::string& flags = properties.AdvertisingFlags.value_or(std::string());
+        if (std::any_of(flags.begin(), flags.end(), [](char bits) { return bits != 0; }))
+            FAdvertisingFlags[path] = flags;
         if (seen && std::find(FSeen.begin(), FSeen.end(), path) == FSeen.end())
             FSeen.emplace_back(path);
     }
@@ -70,6 +79,8 @@ private:
     std::string FDevicePrefix;
     std::map<std::string, TBlueZProperties> FDevices;
     std::vector<std::string> FSeen;
+    // The last flags with a bit set that the pass heard of each device.
+    std::map<std::string, std::string> FAdvertisingFlags;
 };
 
 // The adapter to inquire with: the first powered one. False with leNoAdapter or leAdapterPoweredOff.

@@ -38,6 +38,10 @@ public:
         EXPECT_TRUE(LockIsFree(FList)) << "lock held while announcing a new device";
         FPlatform.Note("new device");
     }
+    void DeviceListChanged() override {
+        EXPECT_TRUE(LockIsFree(FList)) << "lock held while asking for a rebuild";
+        FPlatform.Note("list changed");
+    }
 
 private:
     TScriptedPlatform& FPlatform;

@@ -197,6 +197,8 @@ TEST_P(LowEnergyIdentity, PrivateAddressesAreTransient) {
     EXPECT_EQ(Snapshot(Session.List(), WatchText).SeenCount, 2);
     EXPECT_EQ(Count("new device"), c.Transient ? 0u : 1u);
     EXPECT_EQ(Count(std::string("log Found new device: ") + WatchText), c.Transient ? 0u : 1u);
+    // The window's list shows a device that is no news all the same.
+    EXPECT_EQ(Count("list changed"), c.Transient ? 1u : 0u);
     const auto text = [this] {
         TDeviceListLock lock(Session.List());
         return ComponentToText(Session.State());
@@ -210,6 +212,7 @@ TEST_P(LowEnergyIdentity, PrivateAddressesAreTransient) {
     Clock.Set(Start + 5 + ActiveSeconds + 1);
     Pass({});
     EXPECT_EQ(Listed(WatchText), !c.Transient);
+    EXPECT_EQ(Count("list changed"), c.Transient ? 2u : 0u) << "the forgotten device leaves the list";
     EXPECT_THAT(ServiceBegins(), ElementsAre());
 }
 
@@ -250,6 +253,7 @@ TEST_F(LowEnergyPass, ForgettingAPrivateDeviceTellsTheWindow) {
 
     EXPECT_FALSE(Listed(PhoneText)) << "also in a pass that hears nothing";
     EXPECT_EQ(changes, 1);
+    EXPECT_EQ(Count("list changed"), 2u) << "heard first, then forgotten";
 }
 
 } // namespace

@@ -83,6 +83,7 @@ public:
     bool IsTerminated() override { return false; }
     void LogMessage(const std::string&) override {}
     void NewDeviceFound() override {}
+    void DeviceListChanged() override {}
 };
 
 TEST(DemoScenarioTest, PassRecordsTheDevicesInRangeWithTheirRecords) {

@@ -261,6 +261,7 @@ public:
     bool IsTerminated() override { return Terminated; }
     void LogMessage(const std::string& text) override { Log.push_back(text); }
     void NewDeviceFound() override {}
+    void DeviceListChanged() override {}
 
     std::atomic<bool> Terminated{false};
     std::vector<std::string> Log;
