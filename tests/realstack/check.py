@@ -348,9 +348,12 @@ def main():
             check(f"{phase}: the log shows it", any(f": {lead_in}" in line and text in line for line in log_text))
     check_log("auto", log_text, [PHASE_TEXTS[phase][1] for phase in phases if phase in PHASE_TEXTS])
     check_exit("auto", "program.exit")
-    # The program heard the tag while it advertised, and kept it out of the file and the log.
+    # The program heard the tag (whose private address may have changed since the window saw it) while
+    # it advertised, and kept it out of the file and the log.
     scan_end = next((int(start) for name, start in marks if name == "terminate"), len(trace))
-    check("le: the program saw the tag", tag_address and f"Saw device {tag_address}" in trace[:scan_end])
+    private = {address for address in re.findall(r"Saw device (\S+)", trace[:scan_end])
+               if is_resolvable_private(address)}
+    check("le: the program saw the tag", private, "no resolvable private address in the trace")
     check_private_left_out("auto", session, log_text, tag_address)
     window_path = LOGS / "Window.dat"
     if window_path.exists():

@@ -2,9 +2,9 @@
 # Runs inside the QEMU guest as its first process, on the host's files under a tmpfs overlay: starts the
 # system bus, the BlueZ daemon, btmon and four emulated controllers (hci0 for the program, hci1 the
 # peer over BR/EDR and LE, hci2 a peer that never answers a connection, hci3 an LE-only advertiser with
-# a private address), runs the program as an unprivileged member of the bluetooth group through the
-# happy pass (and the main window beside it, to read what it shows), the fault phases and a pass
-# over BR/EDR alone, saves what the host checks into the results folder and powers the guest off.
+# a private address), runs the program as an unprivileged member of the bluetooth group (its main
+# window alone first, to read what it shows; then the happy pass, the fault phases and a pass over
+# BR/EDR alone), saves what the host checks into the results folder and powers the guest off.
 # Every wait is on a condition, with a generous limit; a limit that runs out fails the run.
 results=$1
 # shellcheck source=/dev/null
@@ -323,19 +323,20 @@ chown -R realstack "$run"
 as_user "$REALSTACK_BUILD/tests/realstack/realstack_radio_info" >"$results/radio-info.txt" 2>&1 ||
     fail "realstack_radio_info failed"
 
-phase scan
-start_program Orvelle.dat
-mark_trace
-wait_on_program 300 scanning_again || fail "scan: the program did not see the peer"
-wait_on_program 300 trace_has "QuerySDP Exit" || fail "scan: the service search did not end"
-
-# The main window beside the program, until it shows the peer with the data of its advertisement
-# (the maker's name comes only from there) and the tag.
+# The main window on a session of its own, until it shows the peer with the data of its
+# advertisement (the maker's name comes only from there) and the tag. Alone: BlueZ 5.66 answers only
+# one of two clients whose StartDiscovery calls meet, and the other one's pass fails on the time-out.
 phase window
 as_user "$REALSTACK_BUILD/tests/realstack/realstack_device_list" "$run/Window.dat" 300 \
     "$peer_text;The Linux Foundation" "$tag_name" >"$results/device-list.txt" 2>"$results/device-list.err" ||
     fail "window: the main window did not show the peer's advertisement and the tag"
 cp "$run/Window.dat" "$results/" 2>/dev/null
+
+phase scan
+start_program Orvelle.dat
+mark_trace
+wait_on_program 300 scanning_again || fail "scan: the program did not see the peer"
+wait_on_program 300 trace_has "QuerySDP Exit" || fail "scan: the service search did not end"
 
 if [[ $REALSTACK_PHASES == all ]]; then
     # hci2 leaves the kernel for the user channel, scans, and lets the program's connect hang.
