@@ -45,6 +45,7 @@ TAG_NAME = "Realstack Tag"
 # The Bluetooth SIG's names of those values.
 TAG_APPEARANCE_TEXT = "Tag"
 BATTERY_SERVICE_TEXT = "Battery"
+REGISTRY_UUID = re.compile(r"\{[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}\}")
 # The properties that only a device seen over Low Energy has in the session file.
 LE_PROPERTIES = ("Transports", "AddressType", "TxPower", "Appearance", "ManufacturerData.Strings",
                  "ServiceUUIDs.Strings")
@@ -196,9 +197,10 @@ def uses_l2cap(record):
 
 # --- Checks --------------------------------------------------------------------------------------
 
-def check_classic_peer(label, session_path, peer_text):
+def check_classic_peer(label, session_path, peer_text, browsed_name):
     """The peer as BR/EDR shows it, in the session at SESSION_PATH: name, class and type against
-    btmgmt's reading of its controller, its service records byte for byte against sdptool's."""
+    btmgmt's reading of its controller, its service records byte for byte against sdptool's reading
+    BROWSED_NAME."""
     hci1 = (LOGS / "btmgmt-hci1.txt").read_text()
     peer_name = re.search(r"^\s*name (.*)$", hci1, re.M).group(1)
     peer_class = int(re.search(r"class (0x[0-9a-f]+)", hci1).group(1), 16)
@@ -219,7 +221,8 @@ def check_classic_peer(label, session_path, peer_text):
     block = device_block(session, peer_text) or ""
     recorded = string_list(block, "RawSDPRecords.Strings") if "RawSDPRecords.Strings" in block else []
     recorded_by_handle = {record_handle(record): record for record in recorded}
-    browsed = re.findall(r"<record>.*?</record>", (LOGS / "sdptool-browse.xml").read_text(), re.S)
+    reading = LOGS / browsed_name
+    browsed = re.findall(r"<record>.*?</record>", reading.read_text() if reading.exists() else "", re.S)
     expected = {}
     for text in browsed:
         record = ElementTree.fromstring(text)
@@ -250,8 +253,10 @@ def check_le_peer(session, peer_text):
     maker = string_list(block, "ManufacturerData.Strings") if "ManufacturerData.Strings" in block else []
     check("le: the peer's manufacturer data", maker == [COMPANY.to_bytes(2, "little") + PEER_MAKER_DATA],
           [entry.hex() for entry in maker])
+    # The daemon adds the UUIDs of the peer's extended inquiry response to those it advertises.
     services = string_list(block, "ServiceUUIDs.Strings") if "ServiceUUIDs.Strings" in block else []
-    check("le: the peer's service UUIDs", services == [BATTERY_SERVICE.encode()], services)
+    check("le: the peer's service UUIDs", BATTERY_SERVICE.encode() in services and
+          all(REGISTRY_UUID.fullmatch(uuid.decode("latin-1")) for uuid in services), services)
     # The inquiry response carries the peer's transmit power level, which hciconfig reads.
     level = re.search(r"level: (-?\d+)", (LOGS / "peer-inqtpl.txt").read_text())
     check("le: the peer's TX power", level and property_value(block, "TxPower") == level.group(1),
@@ -328,8 +333,14 @@ def main():
     session = session_path.read_text(encoding="latin-1")
     peer = (LOGS / "peer.address").read_text().strip()
     peer_text = f"({peer})"
-    check_classic_peer("auto", session_path, peer_text)
+    check_classic_peer("auto", session_path, peer_text, "sdptool-browse.xml")
     check_le_peer(session, peer_text)
+    # The mute peer answers inquiries only: a classic device, recorded as before Low Energy.
+    mute = re.search(r"addr (\S+)", (LOGS / "btmgmt-hci2.txt").read_text()).group(1)
+    mute_block = device_block(session, f"({mute})") or ""
+    found = [name for name in LE_PROPERTIES if property_value(mute_block, name) is not None or
+             f"{name} = (" in mute_block]
+    check("le: the mute peer has no Low Energy property", mute_block and not found, ", ".join(found))
     tag_address = check_window(peer_text)
 
     # The log: no error but the faults' own texts, and each fault's text after its lead-in.
@@ -369,7 +380,7 @@ def main():
     check("bredr: the program saved its session", bredr_path.exists())
     if bredr_path.exists():
         bredr = bredr_path.read_text(encoding="latin-1")
-        check_classic_peer("bredr", bredr_path, peer_text)
+        check_classic_peer("bredr", bredr_path, peer_text, "sdptool-browse-bredr.xml")
         found = [name for name in LE_PROPERTIES if re.search(rf"^\s*{re.escape(name)} = ", bredr, re.M)]
         check("bredr: no record has a Low Energy property", not found, ", ".join(found))
         bredr_log = [line.decode("latin-1") for line in string_list(bredr, "Log.Strings")]

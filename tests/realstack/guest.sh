@@ -150,18 +150,25 @@ hex_of() { printf '%s' "$1" | od -An -tx1 | tr -d ' \n'; }
 little_endian16() { printf '%02x%02x' $(($1 & 0xFF)) $(($1 >> 8)); }
 advertising() { btmgmt --index "$1" advinfo 2>/dev/null | grep -q 'Instances list with 1 item'; }
 current_settings() { btmgmt --index "$1" info | awk -F': ' '/current settings/ { print " " $2 " " }'; }
-# The LE data the host checks: the peer advertises its name, the appearance of a sports watch, data
-# of The Linux Foundation's company identifier (the emulator's own maker) and the Battery Service;
-# the tag advertises its name, the appearance of a generic tag and the same service.
+# The LE data the host checks: the peer advertises the appearance of a sports watch, data of The
+# Linux Foundation's company identifier (the emulator's own maker) and the Battery Service (its name
+# comes with its inquiry response); the tag advertises its name, the appearance of a generic tag and
+# the same service.
 company=0x05F1
 peer_appearance=0x00C1
 peer_maker_data=01020304
 tag_name="Realstack Tag"
 tag_appearance=0x0200
 battery_service=180f
-peer_advertisement=$(ad_structure 0x09 "$(hex_of "$peer_name")")$(ad_structure 0x19 "$(little_endian16 $peer_appearance)")$(
+peer_advertisement=$(ad_structure 0x19 "$(little_endian16 $peer_appearance)")$(
     ad_structure 0xFF "$(little_endian16 $company)$peer_maker_data")
 tag_advertisement=$(ad_structure 0x09 "$(hex_of "$tag_name")")$(ad_structure 0x19 "$(little_endian16 $tag_appearance)")
+# The kernel takes up to 251 bytes (extended advertising) but sends them in legacy PDUs, and the
+# emulator ends with "buffer overflow detected" once a scanner gets more than 31: with the flags (3
+# bytes) and the service UUID (4) the kernel adds, each advertisement keeps to 24 bytes.
+for advertisement in "$peer_advertisement" "$tag_advertisement"; do
+    ((${#advertisement} / 2 <= 24)) || abort "advertising data longer than a legacy PDU holds: $advertisement"
+done
 # The tag: LE only (BR/EDR off), privacy on (the kernel advertises from a resolvable private address,
 # non-connectable), advertising. Privacy changes only while the controller is off.
 tag_ready() {
@@ -314,8 +321,9 @@ for ((index = 0; index < controller_count; ++index)); do
     btmgmt --index "$index" info >"$results/btmgmt-hci$index.txt" 2>&1
 done
 # The program's own search: every record that uses L2CAP, from the program's adapter (unbound, the
-# kernel would connect through the newest powered one: the LE-only tag).
-sdptool -i hci0 browse --xml --l2cap "$peer_address" >"$results/sdptool-browse.xml" 2>&1
+# kernel would connect through the newest powered one: the LE-only tag), into $results/NAME.
+read_peer_records() { sdptool -i hci0 browse --xml --l2cap "$peer_address" >"$results/$1" 2>&1; }
+read_peer_records sdptool-browse.xml
 echo "$peer_address" >"$results/peer.address"
 hciconfig hci1 inqtpl >"$results/peer-inqtpl.txt" 2>&1
 
@@ -324,11 +332,14 @@ as_user "$REALSTACK_BUILD/tests/realstack/realstack_radio_info" >"$results/radio
     fail "realstack_radio_info failed"
 
 # The main window on a session of its own, until it shows the peer with the data of its
-# advertisement (the maker's name comes only from there) and the tag. Alone: BlueZ 5.66 answers only
-# one of two clients whose StartDiscovery calls meet, and the other one's pass fails on the time-out.
+# advertisement (the maker's name comes only from there) and a signal strength, and the tag. The
+# emulator reports no signal strength over LE, and the daemon keeps the latest one: the peer has one
+# after an inquiry response, which ends each of the kernel's interleaved LE and BR/EDR rounds.
+# Alone: BlueZ 5.66 answers only one of two clients whose StartDiscovery calls meet, and the other
+# one's pass fails on the time-out.
 phase window
 as_user "$REALSTACK_BUILD/tests/realstack/realstack_device_list" "$run/Window.dat" 300 \
-    "$peer_text;The Linux Foundation" "$tag_name" >"$results/device-list.txt" 2>"$results/device-list.err" ||
+    "$peer_text;The Linux Foundation;dBm" "$tag_name" >"$results/device-list.txt" 2>"$results/device-list.err" ||
     fail "window: the main window did not show the peer's advertisement and the tag"
 cp "$run/Window.dat" "$results/" 2>/dev/null
 
@@ -376,8 +387,10 @@ if [[ $REALSTACK_PHASES == all ]]; then
 
     phase powered-off
     mark_trace
+    # Every adapter: the program scans with the first powered one, the tag's LE-only one too.
     btmgmt --index 0 power off >/dev/null
     btmgmt --index 1 power off >/dev/null
+    btmgmt --index 3 power off >/dev/null
     expect_failure_then_recovery powered-off "The Bluetooth adapter is powered off." 180 configure_radios
 
     phase controllers-removed
@@ -398,6 +411,9 @@ terminate_program program.exit
 phase bredr
 stop_daemon
 restart_daemon
+# The records that sdptool added lived in the daemon that ended.
+add_records
+read_peer_records sdptool-browse-bredr.xml
 mark_trace
 start_program Orvelle-bredr.dat --transport=bredr
 wait_on_program 300 scanning_again || fail "bredr: the program did not see the peer"
