@@ -1,8 +1,10 @@
 #!/bin/bash
 # Runs inside the QEMU guest as its first process, on the host's files under a tmpfs overlay: starts the
-# system bus, the BlueZ daemon, btmon and three emulated controllers (hci0 for the program, hci1 the
-# peer, hci2 a peer that never answers a connection), runs the program as an unprivileged member of the bluetooth group through the happy pass and
-# the fault phases, saves what the host checks into the results folder and powers the guest off.
+# system bus, the BlueZ daemon, btmon and four emulated controllers (hci0 for the program, hci1 the
+# peer over BR/EDR and LE, hci2 a peer that never answers a connection, hci3 an LE-only advertiser with
+# a private address), runs the program as an unprivileged member of the bluetooth group (its main
+# window alone first, to read what it shows; then the happy pass, the fault phases and a pass over
+# BR/EDR alone), saves what the host checks into the results folder and powers the guest off.
 # Every wait is on a condition, with a generous limit; a limit that runs out fails the run.
 results=$1
 # shellcheck source=/dev/null
@@ -92,9 +94,10 @@ controllers_present() {
 }
 
 # An emulated controller sometimes misses the kernel's first HCI Reset under TCG and never appears
-# ("Opcode 0x0c03 failed: -110" in the kernel log): start the emulator again until both are there.
-# hci0 for the program, hci1 the peer, hci2 the peer that never answers a connection.
-controller_count=3
+# ("Opcode 0x0c03 failed: -110" in the kernel log): start the emulator again until all are there.
+# hci0 for the program, hci1 the peer, hci2 the peer that never answers a connection, hci3 the
+# private-address advertiser.
+controller_count=4
 btvirt_pid=
 start_controllers() {
     local attempt
@@ -138,11 +141,57 @@ peer_ready() {
     local class
     class=$(btmgmt --index 1 info | awk '{ for (i = 1; i < NF; i++) if ($i == "class") { print $(i + 1); exit } }')
     adapter_property 1 Discoverable | grep -q 'boolean true' && adapter_property 1 Alias | grep -qF "$peer_name" &&
-        [[ -n $class ]] && ((class & 0x1FFC)) && (((class & 0x1FFC) == 0x104))
+        [[ -n $class ]] && ((class & 0x1FFC)) && (((class & 0x1FFC) == 0x104)) && advertising 1
+}
+
+# Low Energy advertising data: AD structures of a length byte, a type byte and the data, in hex.
+ad_structure() { printf '%02x%02x%s' $((${#2} / 2 + 1)) "$1" "$2"; }
+hex_of() { printf '%s' "$1" | od -An -tx1 | tr -d ' \n'; }
+little_endian16() { printf '%02x%02x' $(($1 & 0xFF)) $(($1 >> 8)); }
+advertising() { btmgmt --index "$1" advinfo 2>/dev/null | grep -q 'Instances list with 1 item'; }
+current_settings() { btmgmt --index "$1" info | awk -F': ' '/current settings/ { print " " $2 " " }'; }
+# The LE data the host checks: the peer advertises the appearance of a sports watch, data of The
+# Linux Foundation's company identifier (the emulator's own maker) and the Battery Service (its name
+# comes with its inquiry response); the tag advertises its name, the appearance of a generic tag and
+# the same service.
+company=0x05F1
+peer_appearance=0x00C1
+peer_maker_data=01020304
+tag_name="Realstack Tag"
+tag_appearance=0x0200
+battery_service=180f
+peer_advertisement=$(ad_structure 0x19 "$(little_endian16 $peer_appearance)")$(
+    ad_structure 0xFF "$(little_endian16 $company)$peer_maker_data")
+tag_advertisement=$(ad_structure 0x09 "$(hex_of "$tag_name")")$(ad_structure 0x19 "$(little_endian16 $tag_appearance)")
+# The kernel takes up to 251 bytes (extended advertising) but sends them in legacy PDUs, and the
+# emulator ends with "buffer overflow detected" once a scanner gets more than 31: with the flags (3
+# bytes) and the service UUID (4) the kernel adds, each advertisement keeps to 24 bytes.
+for advertisement in "$peer_advertisement" "$tag_advertisement"; do
+    ((${#advertisement} / 2 <= 24)) || abort "advertising data longer than a legacy PDU holds: $advertisement"
+done
+# The tag: LE only (BR/EDR off), privacy on (the kernel advertises from a resolvable private address,
+# non-connectable), advertising. Privacy changes only while the controller is off.
+tag_ready() {
+    local settings
+    settings=$(current_settings 3)
+    [[ $settings == *" powered "* && $settings == *" privacy "* && $settings != *" br/edr "* ]] && advertising 3
+}
+configure_tag() {
+    local settings
+    settings=$(current_settings 3)
+    if [[ $settings != *" privacy "* || $settings == *" br/edr "* ]]; then
+        btmgmt --index 3 power off >/dev/null
+        btmgmt --index 3 bredr off >/dev/null
+        btmgmt --index 3 privacy on >/dev/null
+    fi
+    btmgmt --index 3 power on >/dev/null
+    advertising 3 || btmgmt --index 3 add-adv -g -u "$battery_service" -d "$tag_advertisement" 1 >/dev/null
+    tag_ready
 }
 # The peer: powered, connectable (the emulator answers inquiries only with page scan on),
-# discoverable, its name and class (computer, desktop workstation). hci2 stays off, out of the
-# kernel's choice of a controller for connections that name none, until its phase.
+# discoverable, its name and class (computer, desktop workstation), and advertising over LE
+# (connectable, from its public address). hci2 stays off, out of the kernel's choice of a controller
+# for connections that name none, until its phase.
 setup_radios() {
     wait_until 180 daemon_has_adapters || fail "the daemon did not power the controllers"
     configure_radios
@@ -158,12 +207,17 @@ configure_radios() {
             note "peer $property: $(adapter_property 1 "$property" | tail -1)"
         done
     fi
+    if ! wait_until 60 configure_tag; then
+        fail "the tag did not take its settings"
+        note "tag settings:$(current_settings 3)"
+    fi
 }
 configure_peer() {
     btmgmt --index 1 connectable on >/dev/null
     btmgmt --index 1 discov on >/dev/null
     btmgmt --index 1 name "$peer_name" >/dev/null
     btmgmt --index 1 class 1 4 >/dev/null
+    advertising 1 || btmgmt --index 1 add-adv -c -g -u "$battery_service" -d "$peer_advertisement" 1 >/dev/null
     peer_ready
 }
 
@@ -178,15 +232,38 @@ address_of() { btmgmt --index "$1" info | awk '/addr / { print $2; exit }'; }
 
 # --- The program ---------------------------------------------------------------------------------
 
+# A command in $run as the unprivileged user, on the offscreen platform: ( cd "$run" && exec
+# "${user_command[@]}" COMMAND ), so that a job started that way is the command's own process.
+user_command=(setpriv --reuid=realstack --regid=realstack --init-groups
+    env -i HOME="$run" PATH="$PATH" XDG_RUNTIME_DIR=/run/user/realstack QT_QPA_PLATFORM=offscreen)
+as_user() { (cd "$run" && exec "${user_command[@]}" "$@"); }
+
+# Starts the program on the session file $run/SESSION, with further OPTIONS.
 program_pid=
 start_program() {
+    local session=$1
+    shift
     printf 'TraceFile=%s\nBluetooth=100\n' "$run/trace.log" >"$run/trace.conf"
     chown -R realstack "$run"
-    (cd "$run" && exec setpriv --reuid=realstack --regid=realstack --init-groups \
-        env -i HOME="$run" PATH="$PATH" XDG_RUNTIME_DIR=/run/user/realstack QT_QPA_PLATFORM=offscreen \
-        "$REALSTACK_BUILD/app/orvelle" --session="$run/Orvelle.dat" --inquiry-seconds=12) \
-        >>"$results/program.out" 2>&1 &
+    (cd "$run" && exec "${user_command[@]}" "$REALSTACK_BUILD/app/orvelle" --session="$run/$session" \
+        --inquiry-seconds=12 "$@") >>"$results/program.out" 2>&1 &
     program_pid=$!
+}
+
+# Polls like wait_until, but gives up at once when the program has ended.
+program_gone_or() { ! kill -0 "$program_pid" 2>/dev/null || "$@"; }
+wait_on_program() {
+    local limit=$1
+    shift
+    wait_until "$limit" program_gone_or "$@" && "$@"
+}
+
+# Ends the program with SIGTERM and notes its status and how long it took in $results/NAME.
+terminate_program() {
+    local terminated_at=$SECONDS
+    kill -TERM "$program_pid"
+    wait "$program_pid"
+    echo "status $? seconds $((SECONDS - terminated_at))" >"$results/$1"
 }
 
 # The trace lines written since the mark.
@@ -243,19 +320,34 @@ hciconfig -a >"$results/hciconfig.txt" 2>&1
 for ((index = 0; index < controller_count; ++index)); do
     btmgmt --index "$index" info >"$results/btmgmt-hci$index.txt" 2>&1
 done
-# The program's own search: every record that uses L2CAP.
-sdptool browse --xml --l2cap "$peer_address" >"$results/sdptool-browse.xml" 2>&1
+# The program's own search: every record that uses L2CAP, from the program's adapter (unbound, the
+# kernel would connect through the newest powered one: the LE-only tag), into $results/NAME.
+read_peer_records() { sdptool -i hci0 browse --xml --l2cap "$peer_address" >"$results/$1" 2>&1; }
+read_peer_records sdptool-browse.xml
 echo "$peer_address" >"$results/peer.address"
+hciconfig hci1 inqtpl >"$results/peer-inqtpl.txt" 2>&1
 
-setpriv --reuid=realstack --regid=realstack --init-groups env -i HOME="$run" QT_QPA_PLATFORM=offscreen \
-    XDG_RUNTIME_DIR=/run/user/realstack "$REALSTACK_BUILD/tests/realstack/realstack_radio_info" \
-    >"$results/radio-info.txt" 2>&1 || fail "realstack_radio_info failed"
+chown -R realstack "$run"
+as_user "$REALSTACK_BUILD/tests/realstack/realstack_radio_info" >"$results/radio-info.txt" 2>&1 ||
+    fail "realstack_radio_info failed"
+
+# The main window on a session of its own, until it shows the peer with the data of its
+# advertisement (the maker's name comes only from there) and a signal strength, and the tag. The
+# emulator reports no signal strength over LE, and the daemon keeps the latest one: the peer has one
+# after an inquiry response, which ends each of the kernel's interleaved LE and BR/EDR rounds.
+# Alone: BlueZ 5.66 answers only one of two clients whose StartDiscovery calls meet, and the other
+# one's pass fails on the time-out.
+phase window
+as_user "$REALSTACK_BUILD/tests/realstack/realstack_device_list" "$run/Window.dat" 300 \
+    "$peer_text;The Linux Foundation;dBm" "$tag_name" >"$results/device-list.txt" 2>"$results/device-list.err" ||
+    fail "window: the main window did not show the peer's advertisement and the tag"
+cp "$run/Window.dat" "$results/" 2>/dev/null
 
 phase scan
-start_program
+start_program Orvelle.dat
 mark_trace
-wait_until 300 scanning_again || fail "scan: the program did not see the peer"
-wait_until 300 trace_has "QuerySDP Exit" || fail "scan: the service search did not end"
+wait_on_program 300 scanning_again || fail "scan: the program did not see the peer"
+wait_on_program 300 trace_has "QuerySDP Exit" || fail "scan: the service search did not end"
 
 if [[ $REALSTACK_PHASES == all ]]; then
     # hci2 leaves the kernel for the user channel, scans, and lets the program's connect hang.
@@ -295,8 +387,10 @@ if [[ $REALSTACK_PHASES == all ]]; then
 
     phase powered-off
     mark_trace
+    # Every adapter: the program scans with the first powered one, the tag's LE-only one too.
     btmgmt --index 0 power off >/dev/null
     btmgmt --index 1 power off >/dev/null
+    btmgmt --index 3 power off >/dev/null
     expect_failure_then_recovery powered-off "The Bluetooth adapter is powered off." 180 configure_radios
 
     phase controllers-removed
@@ -310,12 +404,28 @@ if [[ $REALSTACK_PHASES == all ]]; then
 fi
 
 phase terminate
-kill -TERM "$program_pid"
-terminated_at=$SECONDS
-wait "$program_pid"
-echo "status $? seconds $((SECONDS - terminated_at))" >"$results/program.exit"
+terminate_program program.exit
 
-cp "$run/trace.log" "$run/Orvelle.dat" "$results/" 2>/dev/null
+# Over BR/EDR alone, as before Low Energy, on a fresh session and a fresh daemon (which holds no
+# device from the passes above): the peer, its services, and no advertiser.
+phase bredr
+stop_daemon
+restart_daemon
+# The records that sdptool added lived in the daemon that ended.
+add_records
+read_peer_records sdptool-browse-bredr.xml
+mark_trace
+start_program Orvelle-bredr.dat --transport=bredr
+wait_on_program 300 scanning_again || fail "bredr: the program did not see the peer"
+wait_on_program 300 trace_has "QuerySDP Exit" || fail "bredr: the service search did not end"
+# Two more passes, in which the advertisers are around.
+for pass in 1 2; do
+    mark_trace
+    wait_on_program 300 scanning_again || fail "bredr: the program did not scan the peer again"
+done
+terminate_program program-bredr.exit
+
+cp "$run/trace.log" "$run/Orvelle.dat" "$run/Orvelle-bredr.dat" "$results/" 2>/dev/null
 kill -INT %btmon 2>/dev/null
 note "done"
 touch "$results/guest.done"
