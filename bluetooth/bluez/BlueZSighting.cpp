@@ -13,11 +13,12 @@ namespace {
 // The daemon does not say over which transport it heard a device; it is read from what the daemon
 // keeps of it. A class of device comes only with a classic inquiry response: BR/EDR. A random
 // address and advertising flags come only with an advertisement: LE. The daemon sets the flags of
-// every report, to zero for an inquiry response, so only flags with a bit set count. Appearance,
-// manufacturer data and service data count as LE only without a class of device, since a classic
-// device may carry them in its extended inquiry response. A pass that listens over LE only heard the
-// device over LE. A device with no sign was heard over BR/EDR unless the pass listened over LE only:
-// an inquiry response may carry the class 0 (and then its extended response's TX power and UUIDs),
+// every report, to zero for an inquiry response, so only flags with a bit set count. An appearance
+// comes with advertisements (the daemon puts none of its own into extended inquiry responses) and
+// counts as LE; manufacturer data and service data count as LE only without a class of device, since
+// a classic device may well carry them in its extended inquiry response. A pass that listens over LE only
+// heard the device over LE. A device with no sign was heard over BR/EDR unless the pass listened over LE
+// only: an inquiry response may carry the class 0 (and then its extended response's TX power and UUIDs),
 // while an advertisement always carries a sign. The daemon leaves out a class, appearance and flags
 // it does not know; the zero values some daemons report instead count as missing.
 TTransports TransportsOf(const TBlueZProperties& device, TAddressType addressType, TTransportFilter filter) {
@@ -28,10 +29,9 @@ TTransports TransportsOf(const TBlueZProperties& device, TAddressType addressTyp
     const std::string flags = device.AdvertisingFlags.value_or("");
     const bool advertised = addressType != atPublic ||
                             std::any_of(flags.begin(), flags.end(), [](char bits) { return bits != 0; });
-    const bool advertisedData = device.Appearance.value_or(0) != 0 ||
-                                (device.ManufacturerData && !device.ManufacturerData->empty()) ||
+    const bool advertisedData = (device.ManufacturerData && !device.ManufacturerData->empty()) ||
                                 device.ServiceDataCount.value_or(0) != 0;
-    if (advertised || (advertisedData && !classic) || filter == tfLE)
+    if (advertised || device.Appearance.value_or(0) != 0 || (advertisedData && !classic) || filter == tfLE)
         transports.Include(ltLE);
     if (transports.Empty())
         transports.Include(filter == tfLE ? ltLE : ltBREDR);
