@@ -111,6 +111,28 @@ const char* TransportFilterName(TTransportFilter filter) {
     return "auto";
 }
 
+// A call that fails while its adapter is being switched off or removed answers only that it failed;
+// the adapter as it is now names the cause, which the last error then says instead.
+void ExplainFailure(TSystemBus& bus, const std::string& adapter) {
+    const std::uint32_t error = GetLastError();
+    TBusMessage reply;
+    TBlueZObjects objects;
+    if (error != leBluetoothFailure ||
+        !bus.Call(BlueZService, "/", "org.freedesktop.DBus.ObjectManager", "GetManagedObjects", nullptr,
+                  reply) ||
+        ReadManagedObjects(reply.Get(), objects) < 0) {
+        SetLastError(error);
+        return;
+    }
+    const auto found = objects.Adapters.find(adapter);
+    if (found == objects.Adapters.end())
+        SetLastError(leNoAdapter);
+    else if (!found->second.Powered.value_or(false))
+        SetLastError(leAdapterPoweredOff);
+    else
+        SetLastError(error);
+}
+
 } // namespace
 
 bool RunInquiry(std::chrono::milliseconds window, std::chrono::milliseconds busTimeout,
@@ -158,8 +180,10 @@ bool RunInquiry(std::chrono::milliseconds window, std::chrono::milliseconds busT
     TBusMessage ignored;
     if (!bus.Call(BlueZService, adapter.c_str(), AdapterInterface, "SetDiscoveryFilter", appendFilter,
                   ignored) ||
-        !bus.Call(BlueZService, adapter.c_str(), AdapterInterface, "StartDiscovery", nullptr, ignored))
+        !bus.Call(BlueZService, adapter.c_str(), AdapterInterface, "StartDiscovery", nullptr, ignored)) {
+        ExplainFailure(bus, adapter);
         return false;
+    }
 
     const bool pumped = bus.Pump(std::chrono::steady_clock::now() + window, PumpSlice, stop);
     const std::uint32_t pumpError = GetLastError();
