@@ -280,6 +280,30 @@ INSTANTIATE_TEST_SUITE_P(States, BlueZRadioState,
                                            TRadioStateCase{"OffAndHidden", false, false, false, false}),
                          [](const auto& row) { return std::string(row.param.Name); });
 
+// The daemon refuses the start of discovery with a plain failure when the adapter is switched off
+// meanwhile: the pass then names the cause it finds, and keeps the plain failure when there is none.
+TEST_F(BlueZPlatform, StartRefusedWhileTheAdapterGoesOffSaysItIsOff) {
+    // In order: the first adapter is off after its case, so the pass takes the second one next.
+    const struct {
+        const char* Adapter;
+        const char* SwitchOff;
+        std::uint32_t Expected;
+    } cases[] = {
+        {"hci0", "self.props['org.bluez.Adapter1']['Powered'] = False\n", leAdapterPoweredOff},
+        {"hci1", "", leBluetoothFailure},
+    };
+    auto platform = CreateBlueZPlatform({.InquiryWindow = 200ms});
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Adapter);
+        Mock->AddAdapter(c.Adapter, "Lab computer");
+        Mock->AddMethod(
+            std::string("/org/bluez/") + c.Adapter, "org.bluez.Adapter1", "StartDiscovery",
+            std::string(c.SwitchOff) +
+                "raise dbus.exceptions.DBusException('Not Powered', name='org.bluez.Error.Failed')");
+        ExpectInquiryFails(*platform, c.Expected);
+    }
+}
+
 // What an operator sees when a piece is missing: a failed begin with the error that names it.
 TEST_F(BlueZPlatform, MissingPiecesAreNamed) {
     auto platform = CreateBlueZPlatform({.InquiryWindow = 200ms});

@@ -286,6 +286,14 @@ void TMockBlueZ::AddAdapter(const std::string& name, const std::string& alias) {
     driver.Require(driver.Send(call), "AddAdapter");
 }
 
+void TMockBlueZ::AddMethod(const std::string& path, const char* interface, const char* name,
+                           const std::string& code) {
+    TDriver driver;
+    sd_bus_message* call = driver.NewCall("org.bluez", path.c_str(), MockInterface, "AddMethod");
+    sd_bus_message_append(call, "sssss", interface, name, "", "", code.c_str());
+    driver.Require(driver.Send(call), "AddMethod");
+}
+
 std::string TMockBlueZ::AddDevice(const std::string& adapter, const std::string& address,
                                   const std::string& name) {
     TDriver driver;

@@ -90,6 +90,10 @@ public:
     void SetProperty(const std::string& path, const char* interface, const char* name, const char* signature,
                      ...);
 
+    // Gives the object at PATH method NAME of INTERFACE (replacing the template's), with the Python CODE
+    // of the mock as its body: CODE sees the mock object as self and may raise a D-Bus error.
+    void AddMethod(const std::string& path, const char* interface, const char* name, const std::string& code);
+
     // Reads the adapter's discovery filter and its discovering state.
     TMockDiscoveryFilter DiscoveryFilter(const std::string& adapterPath);
     bool Discovering(const std::string& adapterPath);
