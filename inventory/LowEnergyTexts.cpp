@@ -13,8 +13,11 @@ namespace {
 
 std::string SpacedHex(std::string_view bytes) {
     std::string text;
-    for (const char byte : bytes)
-        text += (text.empty() ? "" : " ") + HexText(std::string_view(&byte, 1));
+    for (const char byte : bytes) {
+        if (!text.empty())
+            text += ' ';
+        text += HexText(std::string_view(&byte, 1));
+    }
     return text;
 }
 
