@@ -69,9 +69,8 @@ private:
         FDevices[path].Merge(properties);
         // An inquiry response of a dual-mode device sets its flags to zero again; the flags that its
         // advertisements had during the pass are kept, so that the pass knows it was heard over LE.
-        const std::string& flags = properties.AdvertisingFlags.value_or(std::string());
-        if (std::any_of(flags.begin(), flags.end(), [](char bits) { return bits != 0; }))
-            FAdvertisingFlags[path] = flags;
+        if (properties.AdvertisedFlags())
+            FAdvertisingFlags[path] = *properties.AdvertisingFlags;
         if (seen && std::find(FSeen.begin(), FSeen.end(), path) == FSeen.end())
             FSeen.emplace_back(path);
     }

@@ -2,6 +2,7 @@
 // everything else skipped.
 #include "bluetooth/bluez/BlueZProperties.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace orvelle {
@@ -217,6 +218,11 @@ void TBlueZProperties::Merge(const TBlueZProperties& update) {
 bool TBlueZProperties::Heard() const {
     return Rssi || TxPower || ManufacturerData || AdvertisingFlags || ServiceDataCount ||
            AdvertisingDataCount;
+}
+
+bool TBlueZProperties::AdvertisedFlags() const {
+    return AdvertisingFlags && std::any_of(AdvertisingFlags->begin(), AdvertisingFlags->end(),
+                                           [](char bits) { return bits != 0; });
 }
 
 int ReadProperties(sd_bus_message* message, TBlueZProperties& properties) {

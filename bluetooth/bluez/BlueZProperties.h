@@ -47,6 +47,9 @@ struct TBlueZProperties {
     // Holds a property that the daemon sets from a received advertisement or inquiry response, so
     // that a change of it means the device was heard.
     bool Heard() const;
+    // Holds advertising flags with a bit set, which only an advertisement gives: the daemon sets the
+    // flags of every report, to zero for an inquiry response.
+    bool AdvertisedFlags() const;
 };
 
 // The objects of the daemon with the interfaces this backend uses, by object path.

@@ -26,9 +26,7 @@ TTransports TransportsOf(const TBlueZProperties& device, TAddressType addressTyp
     const bool classic = device.Class.value_or(0) != 0;
     if (classic)
         transports.Include(ltBREDR);
-    const std::string flags = device.AdvertisingFlags.value_or("");
-    const bool advertised = addressType != atPublic ||
-                            std::any_of(flags.begin(), flags.end(), [](char bits) { return bits != 0; });
+    const bool advertised = addressType != atPublic || device.AdvertisedFlags();
     const bool advertisedData = (device.ManufacturerData && !device.ManufacturerData->empty()) ||
                                 device.ServiceDataCount.value_or(0) != 0;
     if (advertised || device.Appearance.value_or(0) != 0 || (advertisedData && !classic) || filter == tfLE)
