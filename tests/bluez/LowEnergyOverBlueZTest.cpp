@@ -153,6 +153,26 @@ TEST_F(LowEnergyOverBlueZ, DeviceInRangeIsHeardInEveryPassWithItsLatestSignal) {
     }
 }
 
+// A dual-mode device's inquiry response sets its flags to zero again after its advertisement: the
+// pass still knows it heard the device over LE, and a device whose flags were only ever zero is
+// classic.
+TEST_F(LowEnergyOverBlueZ, FlagsResetByAnInquiryResponseStillMeanLowEnergy) {
+    auto platform = CreateBlueZPlatform({.InquiryWindow = 2500ms});
+    const auto seen = Pass(*platform, [this] {
+        const std::string laptop = Daemon.Mock.AddDeviceWith("hci0", "00:1B:DC:4F:72:A9",
+                                                             {{"Class", std::uint32_t{0x3A010C}},
+                                                              {"RSSI", std::int16_t{-55}},
+                                                              {"AdvertisingFlags", TMockBytes{"\x06"}}});
+        Daemon.Mock.UpdateDevice(laptop, {{"AdvertisingFlags", TMockBytes{std::string(1, '\0')}}});
+        Daemon.Mock.AddDeviceWith(
+            "hci0", "00:0D:44:A1:33:7E",
+            {{"RSSI", std::int16_t{-60}}, {"AdvertisingFlags", TMockBytes{std::string(1, '\0')}}});
+    });
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[0].Transports, (TTransports{ltBREDR, ltLE}));
+    EXPECT_EQ(seen[1].Transports, (TTransports{ltBREDR}));
+}
+
 // Once a device is paired the daemon learns its identity and reports it under its identity address
 // on the object that the private address had: the pass reports that address, which is no private one.
 TEST_F(LowEnergyOverBlueZ, PairedDeviceIsReportedUnderItsIdentityAddress) {
