@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -67,29 +68,40 @@ private:
     // The generation and number of a device's service records: the same pair means the same records.
     using TRecordsState = std::pair<std::uint64_t, std::size_t>;
 
-    // What the index knows of one device: its keys per category (whether it is counted or not), the
-    // groups it is counted in, the time it is filed under, and what the keys of the age, type and
-    // services were made of.
+    // The keys of one device per category (whether it is counted or not), the groups it is counted in,
+    // and the advertised service UUIDs its services' names were made of, besides the records. Looked
+    // at only when what the keys were made of changed.
+    struct TKeys {
+        std::vector<std::string> ServiceUUIDs;
+        std::array<std::vector<std::string>, FilterCategories.size()> Texts;
+        std::array<std::vector<std::size_t>, FilterCategories.size()> Ids;
+    };
+
+    // What the index knows of one device: whether it is counted, the time it is filed under, and what
+    // its keys were made of, which an update compares with the device's fields. Kept small, since an
+    // update that looks at every device reads every entry.
     struct TEntry {
         std::uint64_t Ordinal = 0;
-        bool Counted = false;
         std::int32_t LastSeen = 0;
+        // The location key's index in FLocationTexts.
+        std::uint32_t Location = 0;
         // One of the texts of TAgeBuckets.
         const char* LastSeenText = nullptr;
         // DeviceTypeKey of the type text.
         std::int64_t TypeKey = 0;
         TRecordsState Records;
-        // The advertised service UUIDs the services' names were made of, besides the records.
-        std::vector<std::string> ServiceUUIDs;
-        std::array<std::vector<std::string>, FilterCategories.size()> Keys;
-        std::array<std::vector<std::size_t>, FilterCategories.size()> Ids;
-        std::uint64_t Visit = 0;
+        bool Counted = false;
+        bool HasServiceUUIDs = false;
+        bool HasMaker = false;
+        std::unique_ptr<TKeys> Keys = std::make_unique<TKeys>();
     };
 
     // The first entry whose ordinal is not less than ORDINAL.
     std::vector<TEntry>::iterator Place(std::uint64_t ordinal);
     // Looks at DEVICE, making its entry if it has none.
     void LookAt(TBTDevice& device);
+    // The index of LOCATION in FLocationTexts, where it is added if it is not there yet.
+    std::uint32_t LocationIndex(const std::string& location);
     // Brings ENTRY, the entry of DEVICE (FRESH: just made), up to the device's fields.
     void Look(TBTDevice& device, TEntry& entry, bool fresh);
     // Takes ENTRY out of its groups and of FByTime.
@@ -107,7 +119,6 @@ private:
     std::int32_t FMoment = 0;
     bool FHideInactive = false;
     std::uint64_t FStamp = 0;
-    std::uint64_t FVisit = 0;
     // The age texts' boundaries (TAgeBuckets::Boundaries) and the first time still active.
     std::array<std::int64_t, 6> FBoundaries{};
     std::optional<TAgeBuckets> FBuckets;
@@ -116,6 +127,10 @@ private:
     // (LastSeen, ordinal) of every device known, to find those that a move of the clock concerns.
     std::set<std::pair<std::int32_t, std::uint64_t>> FByTime;
     std::array<TCategory, FilterCategories.size()> FCategories;
+    // Every location met, each once byte for byte: an entry's location is compared with its device's
+    // without a search or a hash.
+    std::vector<std::string> FLocationTexts;
+    std::unordered_map<std::string, std::uint32_t> FLocationIndexes;
     // The type text of each type key (DeviceTypeKey) met.
     std::unordered_map<std::int64_t, std::string> FTypeTexts;
     TGroups FGroups;

@@ -135,6 +135,11 @@ TEST_F(FilterGroupIndexTest, AfterEachChangeTheGroupsEqualAFreshCount) {
              TDeviceListLock lock(t.FList);
              t.FList.Delete(2);
          }},
+        {"last device deleted",
+         [](FilterGroupIndexTest& t) {
+             TDeviceListLock lock(t.FList);
+             t.FList.Delete(t.FList.Count() - 1);
+         }},
         {"device added",
          [](FilterGroupIndexTest& t) { t.Add("(00:00:00:00:00:06)", 0, "hall", 2, 3, {"Fax"}); }},
         {"all deleted, one added",
@@ -164,12 +169,20 @@ TEST_F(FilterGroupIndexTest, AfterEachChangeTheGroupsEqualAFreshCount) {
         }
         FClock.Set(TestNow);
         SetUp();
-        TFilterGroupIndex index;
-        index.Update(FList, c.HideInactive);
+        // The same change followed through the journal and found by looking at every device.
+        TFilterGroupIndex journal;
+        TFilterGroupIndex everything;
+        journal.Update(FList, c.HideInactive);
+        everything.Update(FList, c.HideInactive);
         c.Apply(*this);
-        const auto& groups = index.Update(FList, c.HideInactive);
-        EXPECT_EQ(Texts(groups), Texts(BuildGroups(FList, c.HideInactive))) << c.Name;
-        ExpectMembersHoldTheAdmitted(index, groups, FList, c.HideInactive, c.Name);
+        const auto fresh = Texts(BuildGroups(FList, c.HideInactive));
+        for (const bool all : {false, true}) {
+            TFilterGroupIndex& index = all ? everything : journal;
+            const std::string name = std::string(c.Name) + (all ? ", everything looked at" : "");
+            const auto& groups = index.Update(FList, c.HideInactive, all);
+            EXPECT_EQ(Texts(groups), fresh) << name;
+            ExpectMembersHoldTheAdmitted(index, groups, FList, c.HideInactive, name);
+        }
     }
 }
 
@@ -188,6 +201,9 @@ TEST_F(FilterGroupIndexTest, AnUnreportedChangeIsFoundWhenEverythingIsLookedAt) 
         {"class", [](TBTDevice& d) { d.SetMinorClass(1); }},
         {"records replaced by as many others", [](TBTDevice& d) { d.RawSDPRecords = {Record("Fax")}; }},
         {"last seen", [](TBTDevice& d) { d.LastSeen = TestNow - 40 * 86400; }},
+        {"advertised services",
+         [](TBTDevice& d) { d.ServiceUUIDs = {"{0000180D-0000-1000-8000-00805F9B34FB}"}; }},
+        {"maker", [](TBTDevice& d) { d.ManufacturerData = {ManufacturerDataEntry(76, "")}; }},
     };
     for (const auto& [name, change] : changes) {
         TFilterGroupIndex index;
