@@ -8,6 +8,7 @@
 #include "views/DeviceTexts.h"
 
 #include <algorithm>
+#include <iterator>
 #include <limits>
 
 namespace orvelle {
@@ -37,6 +38,13 @@ const std::string& TFilterGroupIndex::TypeText(const TBTDevice& device) {
     return text->second;
 }
 
+void TFilterGroupIndex::Mark(TCategory& groups, std::size_t id, const TMember& member, bool joins) {
+    std::vector<std::pair<TMember, bool>>& pending = groups.Groups[id].Pending;
+    if (pending.empty())
+        groups.Touched.push_back(id);
+    pending.emplace_back(member, joins);
+}
+
 void TFilterGroupIndex::Join(std::size_t category, std::uint64_t ordinal, TEntry& entry) {
     TCategory& groups = FCategories[category];
     const std::vector<std::string>& keys = entry.Keys->Texts[category];
@@ -46,15 +54,7 @@ void TFilterGroupIndex::Join(std::size_t category, std::uint64_t ordinal, TEntry
         const auto [id, added] = groups.Ids.try_emplace(keys[sub], groups.Groups.size());
         if (added)
             groups.Groups.emplace_back();
-        TGroup& group = groups.Groups[id->second];
-        const TMember member{ordinal, static_cast<std::uint32_t>(sub)};
-        const auto place = std::lower_bound(group.Members.begin(), group.Members.end(), member);
-        if (place == group.Members.begin()) {
-            if (!group.Members.empty())
-                groups.Order.erase(group.Members.front());
-            groups.Order.emplace(member, id->second);
-        }
-        group.Members.insert(place, member);
+        Mark(groups, id->second, {ordinal, static_cast<std::uint32_t>(sub)}, true);
         ids.push_back(id->second);
     }
     // A device without keys (no services, no maker) changes no group.
@@ -64,22 +64,59 @@ void TFilterGroupIndex::Join(std::size_t category, std::uint64_t ordinal, TEntry
 void TFilterGroupIndex::Leave(std::size_t category, std::uint64_t ordinal, TEntry& entry) {
     TCategory& groups = FCategories[category];
     std::vector<std::size_t>& ids = entry.Keys->Ids[category];
-    for (std::size_t sub = 0; sub < ids.size(); ++sub) {
-        TGroup& group = groups.Groups[ids[sub]];
-        const TMember member{ordinal, static_cast<std::uint32_t>(sub)};
-        const auto place = std::lower_bound(group.Members.begin(), group.Members.end(), member);
-        if (place == group.Members.end() || *place != member)
-            continue;
-        const bool first = place == group.Members.begin();
-        group.Members.erase(place);
-        if (first) {
-            groups.Order.erase(member);
-            if (!group.Members.empty())
-                groups.Order.emplace(group.Members.front(), ids[sub]);
-        }
-    }
+    for (std::size_t sub = 0; sub < ids.size(); ++sub)
+        Mark(groups, ids[sub], {ordinal, static_cast<std::uint32_t>(sub)}, false);
     FChanged[category] = FChanged[category] || !ids.empty();
     ids.clear();
+}
+
+void TFilterGroupIndex::Settle(TGroup& group) {
+    std::vector<TMember>& members = group.Members;
+    std::vector<std::pair<TMember, bool>>& pending = group.Pending;
+    // A few changes are made one by one; many at once in one pass, so that a group that many devices
+    // leave or join costs its size once and not once for each of them.
+    constexpr std::size_t OneByOne = 8;
+    if (pending.size() <= OneByOne) {
+        for (const auto& [member, joins] : pending) {
+            const auto place = std::lower_bound(members.begin(), members.end(), member);
+            const bool present = place != members.end() && *place == member;
+            if (joins && !present)
+                members.insert(place, member);
+            else if (!joins && present)
+                members.erase(place);
+        }
+    } else {
+        // The last change of each member decides whether it is in the group.
+        std::stable_sort(pending.begin(), pending.end(),
+                         [](const auto& a, const auto& b) { return a.first < b.first; });
+        std::vector<TMember> joined;
+        std::vector<TMember> left;
+        for (std::size_t i = 0; i < pending.size(); ++i)
+            if (i + 1 == pending.size() || pending[i + 1].first != pending[i].first)
+                (pending[i].second ? joined : left).push_back(pending[i].first);
+        std::vector<TMember> kept;
+        kept.reserve(members.size());
+        std::set_difference(members.begin(), members.end(), left.begin(), left.end(),
+                            std::back_inserter(kept));
+        members.clear();
+        std::set_union(kept.begin(), kept.end(), joined.begin(), joined.end(), std::back_inserter(members));
+    }
+    pending.clear();
+}
+
+void TFilterGroupIndex::Settle(TCategory& groups) {
+    // All the smallest members change at once: a device's key that moves from one group to another
+    // may be the smallest member of both.
+    for (const std::size_t id : groups.Touched)
+        if (!groups.Groups[id].Members.empty())
+            groups.Order.erase(groups.Groups[id].Members.front());
+    for (const std::size_t id : groups.Touched) {
+        TGroup& group = groups.Groups[id];
+        Settle(group);
+        if (!group.Members.empty())
+            groups.Order.emplace(group.Members.front(), id);
+    }
+    groups.Touched.clear();
 }
 
 std::vector<TFilterGroupIndex::TEntry>::iterator TFilterGroupIndex::Place(std::uint64_t ordinal) {
@@ -295,9 +332,11 @@ const TFilterGroupIndex::TGroups& TFilterGroupIndex::Update(TDeviceList& list, b
         }
         LookAtTimes(list, before);
     }
-    for (std::size_t category = 0; category < FCategories.size(); ++category)
+    for (std::size_t category = 0; category < FCategories.size(); ++category) {
+        Settle(FCategories[category]);
         if (FChanged[category])
             Emit(category);
+    }
     return FGroups;
 }
 

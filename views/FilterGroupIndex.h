@@ -53,8 +53,11 @@ private:
     };
 
     struct TGroup {
-        // Ascending.
+        // Ascending, as of the last update.
         std::vector<TMember> Members;
+        // The members joining (true) and leaving since, in the order they came: an update applies them
+        // once it has looked at every device it looks at.
+        std::vector<std::pair<TMember, bool>> Pending;
     };
 
     struct TCategory {
@@ -63,6 +66,8 @@ private:
         std::vector<TGroup> Groups;
         // Smallest member -> group, for every group with members: the display order.
         std::map<TMember, std::size_t> Order;
+        // The groups with pending changes.
+        std::vector<std::size_t> Touched;
     };
 
     // The generation and number of a device's service records: the same pair means the same records.
@@ -107,8 +112,14 @@ private:
     // Takes ENTRY out of its groups and of FByTime.
     void Drop(TEntry& entry);
     void Forget(std::uint64_t ordinal);
+    // Notes that MEMBER joins or leaves the group ID of GROUPS.
+    static void Mark(TCategory& groups, std::size_t id, const TMember& member, bool joins);
     void Join(std::size_t category, std::uint64_t ordinal, TEntry& entry);
     void Leave(std::size_t category, std::uint64_t ordinal, TEntry& entry);
+    // Applies the pending changes of GROUP.
+    static void Settle(TGroup& group);
+    // Applies the pending changes of the groups of GROUPS and puts them in order.
+    static void Settle(TCategory& groups);
     void LookAtEverything(TDeviceList& list);
     // Looks at the devices whose times lie between the boundaries BEFORE and the current ones.
     void LookAtTimes(TDeviceList& list, const std::array<std::int64_t, 6>& before);

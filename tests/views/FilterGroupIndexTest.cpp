@@ -2,6 +2,7 @@
 // the clock moves, the index's groups equal those of a fresh count.
 #include "views/FilterGroupIndex.h"
 
+#include "base/CodePage.h"
 #include "sdp/SdpBuilder.h"
 #include "tests/support/TestClock.h"
 
@@ -182,6 +183,58 @@ TEST_F(FilterGroupIndexTest, AfterEachChangeTheGroupsEqualAFreshCount) {
             const auto& groups = index.Update(FList, c.HideInactive, all);
             EXPECT_EQ(Texts(groups), fresh) << name;
             ExpectMembersHoldTheAdmitted(index, groups, FList, c.HideInactive, name);
+        }
+    }
+}
+
+TEST_F(FilterGroupIndexTest, ManyDevicesChangingGroupsAtOnceAreCountedRight) {
+    for (int i = 0; i < 40; ++i)
+        Add("(00:00:00:01:00:" + std::to_string(10 + i) + ")", i * 600, i % 3 == 0 ? "Hall" : "lab",
+            1 + i % 2, 3, {i % 4 == 0 ? "Fax" : "Headset"});
+    const std::pair<const char*, std::function<void(FilterGroupIndexTest&)>> steps[] = {
+        {"every location to the other key, in another letter case",
+         [](FilterGroupIndexTest& t) {
+             for (int i = 0; i < t.FList.Count(); ++i)
+                 t.Change(
+                     i, [](TBTDevice& d) { d.Location = EqualFolded(d.Location, "hall") ? "LAB" : "HALL"; });
+         }},
+        {"every location to \"lab\" in another letter case: a move to another group or within one",
+         [](FilterGroupIndexTest& t) {
+             for (int i = 0; i < t.FList.Count(); ++i)
+                 t.Change(i,
+                          [](TBTDevice& d) { d.Location = EqualFolded(d.Location, "hall") ? "lab" : "LAB"; });
+         }},
+        {"the first devices deleted, as many added",
+         [](FilterGroupIndexTest& t) {
+             {
+                 TDeviceListLock lock(t.FList);
+                 for (int i = 0; i < 12; ++i)
+                     t.FList.Delete(0);
+             }
+             for (int i = 0; i < 12; ++i)
+                 t.Add("(00:00:00:02:00:" + std::to_string(10 + i) + ")", 0, "hall", 2, 3, {"headset"});
+         }},
+        {"every class changed and back again",
+         [](FilterGroupIndexTest& t) {
+             for (const std::int32_t major : {4, 2})
+                 for (int i = 0; i < t.FList.Count(); ++i)
+                     t.Change(i, [major](TBTDevice& d) { d.SetMajorClass(major); });
+         }},
+        {"an hour on", [](FilterGroupIndexTest& t) { t.FClock.Set(TestNow + 3600); }},
+    };
+    // The same changes followed through the journal and found by looking at every device.
+    TFilterGroupIndex journal;
+    TFilterGroupIndex everything;
+    journal.Update(FList, false);
+    everything.Update(FList, false, true);
+    for (const auto& [name, apply] : steps) {
+        apply(*this);
+        const auto fresh = Texts(BuildGroups(FList, false));
+        for (const bool all : {false, true}) {
+            TFilterGroupIndex& index = all ? everything : journal;
+            const auto& groups = index.Update(FList, false, all);
+            EXPECT_EQ(Texts(groups), fresh) << name << (all ? ", everything looked at" : "");
+            ExpectMembersHoldTheAdmitted(index, groups, FList, false, name);
         }
     }
 }
