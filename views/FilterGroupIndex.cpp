@@ -8,6 +8,7 @@
 #include "views/DeviceTexts.h"
 
 #include <algorithm>
+#include <iterator>
 #include <limits>
 
 namespace orvelle {
@@ -37,24 +38,23 @@ const std::string& TFilterGroupIndex::TypeText(const TBTDevice& device) {
     return text->second;
 }
 
+void TFilterGroupIndex::Mark(TCategory& groups, std::size_t id, const TMember& member, bool joins) {
+    std::vector<std::pair<TMember, bool>>& pending = groups.Groups[id].Pending;
+    if (pending.empty())
+        groups.Touched.push_back(id);
+    pending.emplace_back(member, joins);
+}
+
 void TFilterGroupIndex::Join(std::size_t category, std::uint64_t ordinal, TEntry& entry) {
     TCategory& groups = FCategories[category];
-    const std::vector<std::string>& keys = entry.Keys[category];
-    std::vector<std::size_t>& ids = entry.Ids[category];
+    const std::vector<std::string>& keys = entry.Keys->Texts[category];
+    std::vector<std::size_t>& ids = entry.Keys->Ids[category];
     ids.clear();
     for (std::size_t sub = 0; sub < keys.size(); ++sub) {
         const auto [id, added] = groups.Ids.try_emplace(keys[sub], groups.Groups.size());
         if (added)
             groups.Groups.emplace_back();
-        TGroup& group = groups.Groups[id->second];
-        const TMember member{ordinal, static_cast<std::uint32_t>(sub)};
-        const auto place = std::lower_bound(group.Members.begin(), group.Members.end(), member);
-        if (place == group.Members.begin()) {
-            if (!group.Members.empty())
-                groups.Order.erase(group.Members.front());
-            groups.Order.emplace(member, id->second);
-        }
-        group.Members.insert(place, member);
+        Mark(groups, id->second, {ordinal, static_cast<std::uint32_t>(sub)}, true);
         ids.push_back(id->second);
     }
     // A device without keys (no services, no maker) changes no group.
@@ -63,23 +63,60 @@ void TFilterGroupIndex::Join(std::size_t category, std::uint64_t ordinal, TEntry
 
 void TFilterGroupIndex::Leave(std::size_t category, std::uint64_t ordinal, TEntry& entry) {
     TCategory& groups = FCategories[category];
-    std::vector<std::size_t>& ids = entry.Ids[category];
-    for (std::size_t sub = 0; sub < ids.size(); ++sub) {
-        TGroup& group = groups.Groups[ids[sub]];
-        const TMember member{ordinal, static_cast<std::uint32_t>(sub)};
-        const auto place = std::lower_bound(group.Members.begin(), group.Members.end(), member);
-        if (place == group.Members.end() || *place != member)
-            continue;
-        const bool first = place == group.Members.begin();
-        group.Members.erase(place);
-        if (first) {
-            groups.Order.erase(member);
-            if (!group.Members.empty())
-                groups.Order.emplace(group.Members.front(), ids[sub]);
-        }
-    }
+    std::vector<std::size_t>& ids = entry.Keys->Ids[category];
+    for (std::size_t sub = 0; sub < ids.size(); ++sub)
+        Mark(groups, ids[sub], {ordinal, static_cast<std::uint32_t>(sub)}, false);
     FChanged[category] = FChanged[category] || !ids.empty();
     ids.clear();
+}
+
+void TFilterGroupIndex::Settle(TGroup& group) {
+    std::vector<TMember>& members = group.Members;
+    std::vector<std::pair<TMember, bool>>& pending = group.Pending;
+    // A few changes are made one by one; many at once in one pass, so that a group that many devices
+    // leave or join costs its size once and not once for each of them.
+    constexpr std::size_t OneByOne = 8;
+    if (pending.size() <= OneByOne) {
+        for (const auto& [member, joins] : pending) {
+            const auto place = std::lower_bound(members.begin(), members.end(), member);
+            const bool present = place != members.end() && *place == member;
+            if (joins && !present)
+                members.insert(place, member);
+            else if (!joins && present)
+                members.erase(place);
+        }
+    } else {
+        // The last change of each member decides whether it is in the group.
+        std::stable_sort(pending.begin(), pending.end(),
+                         [](const auto& a, const auto& b) { return a.first < b.first; });
+        std::vector<TMember> joined;
+        std::vector<TMember> left;
+        for (std::size_t i = 0; i < pending.size(); ++i)
+            if (i + 1 == pending.size() || pending[i + 1].first != pending[i].first)
+                (pending[i].second ? joined : left).push_back(pending[i].first);
+        std::vector<TMember> kept;
+        kept.reserve(members.size());
+        std::set_difference(members.begin(), members.end(), left.begin(), left.end(),
+                            std::back_inserter(kept));
+        members.clear();
+        std::set_union(kept.begin(), kept.end(), joined.begin(), joined.end(), std::back_inserter(members));
+    }
+    pending.clear();
+}
+
+void TFilterGroupIndex::Settle(TCategory& groups) {
+    // All the smallest members change at once: a device's key that moves from one group to another
+    // may be the smallest member of both.
+    for (const std::size_t id : groups.Touched)
+        if (!groups.Groups[id].Members.empty())
+            groups.Order.erase(groups.Groups[id].Members.front());
+    for (const std::size_t id : groups.Touched) {
+        TGroup& group = groups.Groups[id];
+        Settle(group);
+        if (!group.Members.empty())
+            groups.Order.emplace(group.Members.front(), id);
+    }
+    groups.Touched.clear();
 }
 
 std::vector<TFilterGroupIndex::TEntry>::iterator TFilterGroupIndex::Place(std::uint64_t ordinal) {
@@ -112,31 +149,38 @@ void TFilterGroupIndex::LookAt(TBTDevice& device) {
     Look(device, *place, fresh);
 }
 
+std::uint32_t TFilterGroupIndex::LocationIndex(const std::string& location) {
+    const auto [index, added] =
+        FLocationIndexes.try_emplace(location, static_cast<std::uint32_t>(FLocationTexts.size()));
+    if (added)
+        FLocationTexts.push_back(location);
+    return index->second;
+}
+
 void TFilterGroupIndex::Look(TBTDevice& device, TEntry& entry, bool fresh) {
     const std::uint64_t ordinal = device.Ordinal();
-    entry.Visit = FVisit;
     const std::int64_t now = FBoundaries[5] + ActiveSeconds;
     // The activity test of IsActive, at the moment the boundaries were taken.
     const bool counted =
         !FHideInactive || (device.LastSeen != 0 && now <= std::int64_t{device.LastSeen} + ActiveSeconds);
-    // The age text, the type and the services follow from what they were made of, which is compared
-    // instead of the texts.
+    // The keys follow from what they were made of, which is compared instead of the keys; the entry's
+    // own fields decide most comparisons, so that an unchanged device costs no look at its keys.
     const char* const lastSeen = FBuckets->Text(device.LastSeen);
     const std::int64_t typeKey = DeviceTypeKey(device);
     const TRecordsState records{device.RawSDPRecords.Generation(), device.RawSDPRecords.size()};
     // A device without a maker is in no group of the category.
-    std::vector<std::string> maker;
-    if (std::string name = DeviceMaker(device); !name.empty())
-        maker.push_back(std::move(name));
-    const auto single = [](const std::vector<std::string>& keys, const std::string& key) {
-        return keys.size() == 1 && keys.front() == key;
-    };
+    std::string maker = DeviceMaker(device);
+    TKeys& keys = *entry.Keys;
+    const bool sameUUIDs =
+        device.ServiceUUIDs.empty() ? !entry.HasServiceUUIDs : keys.ServiceUUIDs == device.ServiceUUIDs;
+    const std::vector<std::string>& makers = keys.Texts[MakerCategory];
+    const bool sameMaker = maker.empty() ? !entry.HasMaker : makers.size() == 1 && makers.front() == maker;
     const std::array<bool, FilterCategories.size()> same{
         !fresh && entry.LastSeenText == lastSeen,
-        single(entry.Keys[LocationCategory], device.Location),
+        !fresh && FLocationTexts[entry.Location] == device.Location,
         !fresh && entry.TypeKey == typeKey,
-        !fresh && entry.Records == records && entry.ServiceUUIDs == device.ServiceUUIDs,
-        entry.Keys[MakerCategory] == maker,
+        !fresh && entry.Records == records && sameUUIDs,
+        sameMaker,
     };
     if (fresh || entry.LastSeen != device.LastSeen) {
         FByTime.erase({entry.LastSeen, ordinal});
@@ -149,25 +193,31 @@ void TFilterGroupIndex::Look(TBTDevice& device, TEntry& entry, bool fresh) {
         if (entry.Counted)
             Leave(category, ordinal, entry);
         if (!same[category]) {
+            std::vector<std::string>& texts = keys.Texts[category];
             switch (category) {
             case LastSeenCategory:
-                entry.Keys[category] = {lastSeen};
+                texts = {lastSeen};
                 entry.LastSeenText = lastSeen;
                 break;
             case LocationCategory:
-                entry.Keys[category] = {device.Location};
+                texts = {device.Location};
+                entry.Location = LocationIndex(device.Location);
                 break;
             case TypeCategory:
-                entry.Keys[category] = {TypeText(device)};
+                texts = {TypeText(device)};
                 entry.TypeKey = typeKey;
                 break;
             case ServicesCategory:
-                entry.Keys[category] = ServiceNames(device);
+                texts = ServiceNames(device);
                 entry.Records = records;
-                entry.ServiceUUIDs = device.ServiceUUIDs;
+                keys.ServiceUUIDs = device.ServiceUUIDs;
+                entry.HasServiceUUIDs = !device.ServiceUUIDs.empty();
                 break;
             default:
-                entry.Keys[category] = std::move(maker);
+                texts.clear();
+                if (!maker.empty())
+                    texts.push_back(std::move(maker));
+                entry.HasMaker = !texts.empty();
             }
         }
         if (counted)
@@ -177,20 +227,23 @@ void TFilterGroupIndex::Look(TBTDevice& device, TEntry& entry, bool fresh) {
 }
 
 void TFilterGroupIndex::LookAtEverything(TDeviceList& list) {
-    ++FVisit;
-    // The list and the entries are both in the order of ordinals, so they are walked side by side.
-    // A device added since has a greater ordinal than every entry, and its new entry is appended.
+    // The list and the entries are both in the order of ordinals, so they are walked side by side: an
+    // entry passed over belongs to a deleted device. A device added since has a greater ordinal than
+    // every entry, and its new entry is appended.
     std::vector<TEntry> added;
+    std::vector<std::uint64_t> deleted;
     std::size_t next = 0;
+    const auto passOver = [this, &deleted, &next] {
+        Drop(FEntries[next]);
+        deleted.push_back(FEntries[next++].Ordinal);
+    };
     constexpr int Ahead = 8;
     for (int i = 0; i < list.Count(); ++i) {
         if (i + Ahead < list.Count())
             Prefetch(list.GetDevice(i + Ahead));
-        if (next + Ahead < FEntries.size() && !FEntries[next + Ahead].Keys[LocationCategory].empty())
-            Prefetch(FEntries[next + Ahead].Keys[LocationCategory].front());
         TBTDevice& device = list.GetDevice(i);
         while (next < FEntries.size() && FEntries[next].Ordinal < device.Ordinal())
-            ++next;
+            passOver();
         if (next < FEntries.size() && FEntries[next].Ordinal == device.Ordinal()) {
             Look(device, FEntries[next++], false);
         } else {
@@ -198,10 +251,12 @@ void TFilterGroupIndex::LookAtEverything(TDeviceList& list) {
             Look(device, added.back(), true);
         }
     }
-    for (TEntry& entry : FEntries)
-        if (entry.Visit != FVisit)
-            Drop(entry);
-    std::erase_if(FEntries, [this](const TEntry& entry) { return entry.Visit != FVisit; });
+    while (next < FEntries.size())
+        passOver();
+    if (!deleted.empty())
+        std::erase_if(FEntries, [&deleted](const TEntry& entry) {
+            return std::binary_search(deleted.begin(), deleted.end(), entry.Ordinal);
+        });
     const auto middle = static_cast<std::ptrdiff_t>(FEntries.size());
     FEntries.insert(FEntries.end(), std::make_move_iterator(added.begin()),
                     std::make_move_iterator(added.end()));
@@ -240,7 +295,7 @@ void TFilterGroupIndex::Emit(std::size_t category) {
     nodes.reserve(groups.Order.size());
     for (const auto& [first, id] : groups.Order) {
         // The group shows the form of its first member, the key met first in the device list.
-        const std::string& key = Place(first.first)->Keys[category][first.second];
+        const std::string& key = Place(first.first)->Keys->Texts[category][first.second];
         nodes.push_back({false, key.empty() ? std::string("None") : key, FilterCategories[category].Kind, key,
                          static_cast<std::int32_t>(groups.Groups[id].Members.size())});
     }
@@ -267,7 +322,6 @@ const TFilterGroupIndex::TGroups& TFilterGroupIndex::Update(TDeviceList& list, b
         LookAtEverything(list);
         FStarted = true;
     } else {
-        ++FVisit;
         std::sort(named.begin(), named.end());
         named.erase(std::unique(named.begin(), named.end()), named.end());
         for (const std::uint64_t ordinal : named) {
@@ -278,9 +332,11 @@ const TFilterGroupIndex::TGroups& TFilterGroupIndex::Update(TDeviceList& list, b
         }
         LookAtTimes(list, before);
     }
-    for (std::size_t category = 0; category < FCategories.size(); ++category)
+    for (std::size_t category = 0; category < FCategories.size(); ++category) {
+        Settle(FCategories[category]);
         if (FChanged[category])
             Emit(category);
+    }
     return FGroups;
 }
 

@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -52,8 +53,11 @@ private:
     };
 
     struct TGroup {
-        // Ascending.
+        // Ascending, as of the last update.
         std::vector<TMember> Members;
+        // The members joining (true) and leaving since, in the order they came: an update applies them
+        // once it has looked at every device it looks at.
+        std::vector<std::pair<TMember, bool>> Pending;
     };
 
     struct TCategory {
@@ -62,41 +66,60 @@ private:
         std::vector<TGroup> Groups;
         // Smallest member -> group, for every group with members: the display order.
         std::map<TMember, std::size_t> Order;
+        // The groups with pending changes.
+        std::vector<std::size_t> Touched;
     };
 
     // The generation and number of a device's service records: the same pair means the same records.
     using TRecordsState = std::pair<std::uint64_t, std::size_t>;
 
-    // What the index knows of one device: its keys per category (whether it is counted or not), the
-    // groups it is counted in, the time it is filed under, and what the keys of the age, type and
-    // services were made of.
+    // The keys of one device per category (whether it is counted or not), the groups it is counted in,
+    // and the advertised service UUIDs its services' names were made of, besides the records. Looked
+    // at only when what the keys were made of changed.
+    struct TKeys {
+        std::vector<std::string> ServiceUUIDs;
+        std::array<std::vector<std::string>, FilterCategories.size()> Texts;
+        std::array<std::vector<std::size_t>, FilterCategories.size()> Ids;
+    };
+
+    // What the index knows of one device: whether it is counted, the time it is filed under, and what
+    // its keys were made of, which an update compares with the device's fields. Kept small, since an
+    // update that looks at every device reads every entry.
     struct TEntry {
         std::uint64_t Ordinal = 0;
-        bool Counted = false;
         std::int32_t LastSeen = 0;
+        // The location key's index in FLocationTexts.
+        std::uint32_t Location = 0;
         // One of the texts of TAgeBuckets.
         const char* LastSeenText = nullptr;
         // DeviceTypeKey of the type text.
         std::int64_t TypeKey = 0;
         TRecordsState Records;
-        // The advertised service UUIDs the services' names were made of, besides the records.
-        std::vector<std::string> ServiceUUIDs;
-        std::array<std::vector<std::string>, FilterCategories.size()> Keys;
-        std::array<std::vector<std::size_t>, FilterCategories.size()> Ids;
-        std::uint64_t Visit = 0;
+        bool Counted = false;
+        bool HasServiceUUIDs = false;
+        bool HasMaker = false;
+        std::unique_ptr<TKeys> Keys = std::make_unique<TKeys>();
     };
 
     // The first entry whose ordinal is not less than ORDINAL.
     std::vector<TEntry>::iterator Place(std::uint64_t ordinal);
     // Looks at DEVICE, making its entry if it has none.
     void LookAt(TBTDevice& device);
+    // The index of LOCATION in FLocationTexts, where it is added if it is not there yet.
+    std::uint32_t LocationIndex(const std::string& location);
     // Brings ENTRY, the entry of DEVICE (FRESH: just made), up to the device's fields.
     void Look(TBTDevice& device, TEntry& entry, bool fresh);
     // Takes ENTRY out of its groups and of FByTime.
     void Drop(TEntry& entry);
     void Forget(std::uint64_t ordinal);
+    // Notes that MEMBER joins or leaves the group ID of GROUPS.
+    static void Mark(TCategory& groups, std::size_t id, const TMember& member, bool joins);
     void Join(std::size_t category, std::uint64_t ordinal, TEntry& entry);
     void Leave(std::size_t category, std::uint64_t ordinal, TEntry& entry);
+    // Applies the pending changes of GROUP.
+    static void Settle(TGroup& group);
+    // Applies the pending changes of the groups of GROUPS and puts them in order.
+    static void Settle(TCategory& groups);
     void LookAtEverything(TDeviceList& list);
     // Looks at the devices whose times lie between the boundaries BEFORE and the current ones.
     void LookAtTimes(TDeviceList& list, const std::array<std::int64_t, 6>& before);
@@ -107,7 +130,6 @@ private:
     std::int32_t FMoment = 0;
     bool FHideInactive = false;
     std::uint64_t FStamp = 0;
-    std::uint64_t FVisit = 0;
     // The age texts' boundaries (TAgeBuckets::Boundaries) and the first time still active.
     std::array<std::int64_t, 6> FBoundaries{};
     std::optional<TAgeBuckets> FBuckets;
@@ -116,6 +138,10 @@ private:
     // (LastSeen, ordinal) of every device known, to find those that a move of the clock concerns.
     std::set<std::pair<std::int32_t, std::uint64_t>> FByTime;
     std::array<TCategory, FilterCategories.size()> FCategories;
+    // Every location met, each once byte for byte: an entry's location is compared with its device's
+    // without a search or a hash.
+    std::vector<std::string> FLocationTexts;
+    std::unordered_map<std::string, std::uint32_t> FLocationIndexes;
     // The type text of each type key (DeviceTypeKey) met.
     std::unordered_map<std::int64_t, std::string> FTypeTexts;
     TGroups FGroups;

@@ -2,6 +2,7 @@
 // the clock moves, the index's groups equal those of a fresh count.
 #include "views/FilterGroupIndex.h"
 
+#include "base/CodePage.h"
 #include "sdp/SdpBuilder.h"
 #include "tests/support/TestClock.h"
 
@@ -135,6 +136,11 @@ TEST_F(FilterGroupIndexTest, AfterEachChangeTheGroupsEqualAFreshCount) {
              TDeviceListLock lock(t.FList);
              t.FList.Delete(2);
          }},
+        {"last device deleted",
+         [](FilterGroupIndexTest& t) {
+             TDeviceListLock lock(t.FList);
+             t.FList.Delete(t.FList.Count() - 1);
+         }},
         {"device added",
          [](FilterGroupIndexTest& t) { t.Add("(00:00:00:00:00:06)", 0, "hall", 2, 3, {"Fax"}); }},
         {"all deleted, one added",
@@ -164,12 +170,72 @@ TEST_F(FilterGroupIndexTest, AfterEachChangeTheGroupsEqualAFreshCount) {
         }
         FClock.Set(TestNow);
         SetUp();
-        TFilterGroupIndex index;
-        index.Update(FList, c.HideInactive);
+        // The same change followed through the journal and found by looking at every device.
+        TFilterGroupIndex journal;
+        TFilterGroupIndex everything;
+        journal.Update(FList, c.HideInactive);
+        everything.Update(FList, c.HideInactive);
         c.Apply(*this);
-        const auto& groups = index.Update(FList, c.HideInactive);
-        EXPECT_EQ(Texts(groups), Texts(BuildGroups(FList, c.HideInactive))) << c.Name;
-        ExpectMembersHoldTheAdmitted(index, groups, FList, c.HideInactive, c.Name);
+        const auto fresh = Texts(BuildGroups(FList, c.HideInactive));
+        for (const bool all : {false, true}) {
+            TFilterGroupIndex& index = all ? everything : journal;
+            const std::string name = std::string(c.Name) + (all ? ", everything looked at" : "");
+            const auto& groups = index.Update(FList, c.HideInactive, all);
+            EXPECT_EQ(Texts(groups), fresh) << name;
+            ExpectMembersHoldTheAdmitted(index, groups, FList, c.HideInactive, name);
+        }
+    }
+}
+
+TEST_F(FilterGroupIndexTest, ManyDevicesChangingGroupsAtOnceAreCountedRight) {
+    for (int i = 0; i < 40; ++i)
+        Add("(00:00:00:01:00:" + std::to_string(10 + i) + ")", i * 600, i % 3 == 0 ? "Hall" : "lab",
+            1 + i % 2, 3, {i % 4 == 0 ? "Fax" : "Headset"});
+    const std::pair<const char*, std::function<void(FilterGroupIndexTest&)>> steps[] = {
+        {"every location to the other key, in another letter case",
+         [](FilterGroupIndexTest& t) {
+             for (int i = 0; i < t.FList.Count(); ++i)
+                 t.Change(
+                     i, [](TBTDevice& d) { d.Location = EqualFolded(d.Location, "hall") ? "LAB" : "HALL"; });
+         }},
+        {"every location to \"lab\" in another letter case: a move to another group or within one",
+         [](FilterGroupIndexTest& t) {
+             for (int i = 0; i < t.FList.Count(); ++i)
+                 t.Change(i,
+                          [](TBTDevice& d) { d.Location = EqualFolded(d.Location, "hall") ? "lab" : "LAB"; });
+         }},
+        {"the first devices deleted, as many added",
+         [](FilterGroupIndexTest& t) {
+             {
+                 TDeviceListLock lock(t.FList);
+                 for (int i = 0; i < 12; ++i)
+                     t.FList.Delete(0);
+             }
+             for (int i = 0; i < 12; ++i)
+                 t.Add("(00:00:00:02:00:" + std::to_string(10 + i) + ")", 0, "hall", 2, 3, {"headset"});
+         }},
+        {"every class changed and back again",
+         [](FilterGroupIndexTest& t) {
+             for (const std::int32_t major : {4, 2})
+                 for (int i = 0; i < t.FList.Count(); ++i)
+                     t.Change(i, [major](TBTDevice& d) { d.SetMajorClass(major); });
+         }},
+        {"an hour on", [](FilterGroupIndexTest& t) { t.FClock.Set(TestNow + 3600); }},
+    };
+    // The same changes followed through the journal and found by looking at every device.
+    TFilterGroupIndex journal;
+    TFilterGroupIndex everything;
+    journal.Update(FList, false);
+    everything.Update(FList, false, true);
+    for (const auto& [name, apply] : steps) {
+        apply(*this);
+        const auto fresh = Texts(BuildGroups(FList, false));
+        for (const bool all : {false, true}) {
+            TFilterGroupIndex& index = all ? everything : journal;
+            const auto& groups = index.Update(FList, false, all);
+            EXPECT_EQ(Texts(groups), fresh) << name << (all ? ", everything looked at" : "");
+            ExpectMembersHoldTheAdmitted(index, groups, FList, false, name);
+        }
     }
 }
 
@@ -188,6 +254,9 @@ TEST_F(FilterGroupIndexTest, AnUnreportedChangeIsFoundWhenEverythingIsLookedAt) 
         {"class", [](TBTDevice& d) { d.SetMinorClass(1); }},
         {"records replaced by as many others", [](TBTDevice& d) { d.RawSDPRecords = {Record("Fax")}; }},
         {"last seen", [](TBTDevice& d) { d.LastSeen = TestNow - 40 * 86400; }},
+        {"advertised services",
+         [](TBTDevice& d) { d.ServiceUUIDs = {"{0000180D-0000-1000-8000-00805F9B34FB}"}; }},
+        {"maker", [](TBTDevice& d) { d.ManufacturerData = {ManufacturerDataEntry(76, "")}; }},
     };
     for (const auto& [name, change] : changes) {
         TFilterGroupIndex index;
