@@ -4,6 +4,7 @@
 
 #include "base/CodePage.h"
 #include "base/HexText.h"
+#include "inventory/ByteTokens.h"
 
 #include <algorithm>
 #include <array>
@@ -29,6 +30,8 @@ bool IsLetter(unsigned char byte) {
 bool IsDigit(unsigned char byte) {
     return byte >= '0' && byte <= '9';
 }
+
+const bool ByteTokens = ByteTokensSupported();
 
 } // namespace
 
@@ -413,12 +416,23 @@ private:
 // token is decoded as 8-bit text first and again only when it holds both such a byte and an escape
 // above 127.
 void TTokenizer::ReadString() {
+    FKind = tkString;
+    if (FStringKind == skBytes && ByteTokens) {
+        const std::string_view rest = FText.substr(FPosition, MaxLineLength + 2);
+        const TByteToken token =
+            DecodeByteToken(rest.data(), rest.data() + rest.size(), FString.data(), UnicodeToCodePageTable());
+        if (token.End != nullptr) {
+            FPosition = static_cast<std::size_t>(token.End - FText.data());
+            FStringLength = token.Length;
+            FStringSurrogates = false;
+            return;
+        }
+    }
     const std::size_t start = FPosition;
     if (FStringKind == skBytes ? Decode<TByteDecoder>(false) : Decode<TTextDecoder>(false)) {
         FPosition = start;
         FStringKind == skBytes ? Decode<TByteDecoder>(true) : Decode<TTextDecoder>(true);
     }
-    FKind = tkString;
 }
 
 namespace {
