@@ -31,8 +31,6 @@ bool IsDigit(unsigned char byte) {
     return byte >= '0' && byte <= '9';
 }
 
-const bool ByteTokens = ByteTokensSupported();
-
 } // namespace
 
 std::string_view TLineWindows::Next() {
@@ -422,10 +420,10 @@ private:
 // quoted bytes are read through the code-page table. The result is UTF-8 for a text, and the bytes of
 // the code-page table for a byte text. The two readings differ only for quoted bytes above 127, so a
 // token is decoded as 8-bit text first and again only when it holds both such a byte and an escape
-// above 127.
+// above 127. A byte text of the common forms, which has no such byte, may go to the vector decoder.
 void TTokenizer::ReadString() {
     FKind = tkString;
-    if (FStringKind == skBytes && ByteTokens) {
+    if (FStringKind == skBytes) {
         const std::string_view rest = FText.substr(FPosition, MaxLineLength + 2);
         const TByteToken token =
             DecodeByteToken(rest.data(), rest.data() + rest.size(), FString.data(), UnicodeToCodePageTable());
