@@ -58,6 +58,7 @@ __attribute__((target("avx512f,avx512bw"))) __m512i DigitValues(const char* byte
 __attribute__((target("avx512f,avx512bw"))) __m512i EscapeCodes(const char* bytes, const TDigitRuns& runs,
                                                                 unsigned shift) {
     __m512i code = DigitValues(bytes + 1);
+#pragma GCC unroll 3
     for (unsigned count = 2; count <= 4; ++count) {
         const auto more = static_cast<__mmask32>(runs[count - 1] >> shift);
         const __m512i longer =
@@ -109,11 +110,13 @@ DecodeWithAvx512(const char* in, const char* end, char* out, const std::array<ch
         const std::uint64_t digitsAfter = DigitsAt(block + 64, BitsBelow(left - 64));
         TDigitRuns runs;
         std::uint64_t run = escapes;
+#pragma GCC unroll 5
         for (unsigned count = 1; count <= 5; ++count) {
             run &= digits >> count | digitsAfter << (64 - count);
             runs[count - 1] = run;
         }
         std::uint64_t escapeDigits = 0;
+#pragma GCC unroll 4
         for (unsigned count = 1; count <= 4; ++count)
             escapeDigits |= runs[count - 1] << count;
         // The token ends at the first byte outside the quoted parts that is neither an escape's '#'
