@@ -89,8 +89,21 @@ TBlankBytes ClassifyBlanks(std::uint64_t word) {
 } // namespace
 
 // Blanks are looked at eight bytes at a time (the window's slack makes the word readable; what lies
-// beyond the window is not counted), and each line they end is checked.
+// beyond the window is not counted). Most runs of blanks are a space or two on one line, which the
+// first word settles; the others go on to SkipLines.
 void TTokenizer::SkipBlanks() {
+    const TBlankBytes bytes = ClassifyBlanks(LittleWord(FText.data() + FPosition));
+    const std::size_t blanks = std::countr_zero(bytes.Others) / 8;
+    if (bytes.Others != 0 && (bytes.LineFeeds & (bytes.Others - 1)) == 0 &&
+        FPosition + blanks < FText.size()) {
+        FPosition += blanks;
+        return;
+    }
+    SkipLines();
+}
+
+// Blanks over lines and windows, each line they end checked.
+void TTokenizer::SkipLines() {
     for (;;) {
         const std::size_t size = FText.size();
         while (FPosition < size) {
