@@ -8,6 +8,7 @@
 // Usage: bench_inventory [DIRECTORY [--keep]] (default /var/tmp; --keep leaves the session file there, for
 // profiling the tool on it).
 #include "bench/BenchSupport.h"
+#include "inventory/ByteTokens.h"
 #include "inventory/SessionFile.h"
 #include "inventory/SessionSaver.h"
 
@@ -200,6 +201,9 @@ int main(int argc, char** argv) {
         "%-24s cpu min %.1f ms, median %.1f ms of the caller's thread (the write goes on in the saver's)\n",
         "save asked for:", asked.Min() * 1e3, asked.Median() * 1e3);
     PrintRatio("load:", load, cp, 3.0);
+    std::printf("%-24s %s\n", "",
+                ByteTokensSupported() ? "(service records decoded 64 bytes at a time with AVX-512)"
+                                      : "(no AVX-512 here: service records decoded by the general decoder)");
     const long peak = LoadPeakBytes(path);
     std::printf("%-24s %.0f MB = %.2f x the file (a process that only loads it); goal <= 1 x\n",
                 "load peak memory:", static_cast<double>(peak) / 1e6,

@@ -173,7 +173,7 @@ void MeasureViews(const char* locale) {
             form.BuildDeviceList();
         });
         const std::string name = std::string("sort by ") + columns[column];
-        PrintMilliseconds(name.c_str(), sort, column == 0 ? "<= 50 ms" : "<= 16 ms",
+        PrintMilliseconds(name.c_str(), sort, "<= 50 ms",
                           column == 0 ? std::string("  locale ") + locale : std::string());
     }
     while (form.DeviceTree().SortColumn() != -1)

@@ -4,6 +4,7 @@
 
 #include "base/CodePage.h"
 #include "base/HexText.h"
+#include "inventory/ByteTokens.h"
 
 #include <algorithm>
 #include <array>
@@ -62,42 +63,63 @@ std::string_view TLineWindows::Next() {
 
 namespace {
 
-// The number of spaces that start the eight bytes at TEXT.
-unsigned LeadingSpaces(const char* text) {
-    constexpr std::uint64_t Ones = 0x0101010101010101u;
+// The eight bytes at TEXT as a word whose low byte is the first.
+std::uint64_t LittleWord(const char* text) {
     std::uint64_t word = 0;
     std::memcpy(&word, text, sizeof word);
-    const std::uint64_t others = word ^ 0x20 * Ones;
-    // The top bit of each byte that is not a space; no carry crosses a byte.
-    const std::uint64_t otherBytes = (((others & 0x7F * Ones) + 0x7F * Ones) | others) & 0x80 * Ones;
-    if (otherBytes == 0)
-        return 8;
-    return static_cast<unsigned>(std::endian::native == std::endian::little ? std::countr_zero(otherBytes)
-                                                                            : std::countl_zero(otherBytes)) /
-           8;
+    return std::endian::native == std::endian::little ? word : __builtin_bswap64(word);
+}
+
+// The top bits of the bytes of WORD that are not blanks (above the space), and of those that are
+// line feeds; no carry crosses a byte.
+struct TBlankBytes {
+    std::uint64_t Others = 0;
+    std::uint64_t LineFeeds = 0;
+};
+
+TBlankBytes ClassifyBlanks(std::uint64_t word) {
+    constexpr std::uint64_t Ones = 0x0101010101010101u;
+    constexpr std::uint64_t Low = 0x7F * Ones;
+    constexpr std::uint64_t High = 0x80 * Ones;
+    const std::uint64_t lineFeeds = word ^ '\n' * Ones;
+    return {(((word & Low) + (0x7F - ' ') * Ones) | word) & High,
+            ~(((lineFeeds & Low) + Low) | lineFeeds) & High};
 }
 
 } // namespace
 
+// Blanks are looked at eight bytes at a time (the window's slack makes the word readable; what lies
+// beyond the window is not counted). Most runs of blanks are a space or two on one line, which the
+// first word settles; the others go on to SkipLines.
 void TTokenizer::SkipBlanks() {
+    const TBlankBytes bytes = ClassifyBlanks(LittleWord(FText.data() + FPosition));
+    const std::size_t blanks = std::countr_zero(bytes.Others) / 8;
+    if (bytes.Others != 0 && (bytes.LineFeeds & (bytes.Others - 1)) == 0 &&
+        FPosition + blanks < FText.size()) {
+        FPosition += blanks;
+        return;
+    }
+    SkipLines();
+}
+
+// Blanks over lines and windows, each line they end checked.
+void TTokenizer::SkipLines() {
     for (;;) {
         const std::size_t size = FText.size();
         while (FPosition < size) {
-            const auto byte = static_cast<unsigned char>(FText[FPosition]);
-            if (byte > ' ')
+            const TBlankBytes bytes = ClassifyBlanks(LittleWord(FText.data() + FPosition));
+            const std::size_t blanks = bytes.Others != 0 ? std::countr_zero(bytes.Others) / 8 : 8;
+            // Windows hold no NUL byte: every byte below the space is a blank.
+            for (std::uint64_t lineFeeds = bytes.LineFeeds; lineFeeds != 0; lineFeeds &= lineFeeds - 1) {
+                const std::size_t lineFeed = FPosition + std::countr_zero(lineFeeds) / 8;
+                if (lineFeed >= std::min(size, FPosition + blanks))
+                    break;
+                CheckLine(lineFeed);
+                FLineStart = lineFeed + 1;
+            }
+            FPosition = std::min(size, FPosition + blanks);
+            if (blanks < 8 && FPosition < size)
                 return;
-            if (byte == ' ') {
-                // Indentation is skipped a word at a time: the window's slack makes the word readable,
-                // and what lies beyond the window is not counted.
-                FPosition = std::min(size, FPosition + LeadingSpaces(FText.data() + FPosition));
-                continue;
-            }
-            // Windows hold no NUL byte: every other byte below the space is a blank.
-            if (byte == '\n') {
-                CheckLine(FPosition);
-                FLineStart = FPosition + 1;
-            }
-            ++FPosition;
         }
         if (!NextWindow())
             return;
@@ -411,14 +433,25 @@ private:
 // quoted bytes are read through the code-page table. The result is UTF-8 for a text, and the bytes of
 // the code-page table for a byte text. The two readings differ only for quoted bytes above 127, so a
 // token is decoded as 8-bit text first and again only when it holds both such a byte and an escape
-// above 127.
+// above 127. A byte text of the common forms, which has no such byte, may go to the vector decoder.
 void TTokenizer::ReadString() {
+    FKind = tkString;
+    if (FStringKind == skBytes) {
+        const std::string_view rest = FText.substr(FPosition, MaxLineLength + 2);
+        const TByteToken token =
+            DecodeByteToken(rest.data(), rest.data() + rest.size(), FString.data(), UnicodeToCodePageTable());
+        if (token.End != nullptr) {
+            FPosition = static_cast<std::size_t>(token.End - FText.data());
+            FStringLength = token.Length;
+            FStringSurrogates = false;
+            return;
+        }
+    }
     const std::size_t start = FPosition;
     if (FStringKind == skBytes ? Decode<TByteDecoder>(false) : Decode<TTextDecoder>(false)) {
         FPosition = start;
         FStringKind == skBytes ? Decode<TByteDecoder>(true) : Decode<TTextDecoder>(true);
     }
-    FKind = tkString;
 }
 
 namespace {

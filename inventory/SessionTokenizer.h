@@ -101,6 +101,7 @@ private:
         return position < FText.size() ? static_cast<unsigned char>(FText[position]) : 0;
     }
     void SkipBlanks();
+    void SkipLines();
     bool NextWindow();
     void CheckLine(std::size_t end) const;
     void ReadIdentifier();
