@@ -14,6 +14,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <grp.h>
+#include <memory>
 #include <pwd.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -40,33 +41,69 @@ bool WriteAll(int descriptor, std::string_view data) {
     return true;
 }
 
-// Writes PIECES in order with as few calls as the system allows: up to IOV_MAX pieces a call.
-bool WritePieces(int descriptor, std::span<const std::string_view> pieces) {
-    std::vector<iovec> vectors;
-    vectors.reserve(std::min<std::size_t>(pieces.size(), IOV_MAX));
-    while (!pieces.empty()) {
-        vectors.clear();
-        for (const std::string_view piece : pieces.first(std::min<std::size_t>(pieces.size(), IOV_MAX)))
-            vectors.push_back({const_cast<char*>(piece.data()), piece.size()});
-        const ssize_t written = writev(descriptor, vectors.data(), static_cast<int>(vectors.size()));
+// Writes VECTORS in order, up to IOV_MAX a call, and empties it.
+bool WriteVectors(int descriptor, std::vector<iovec>& vectors) {
+    std::size_t first = 0;
+    while (first < vectors.size()) {
+        const int count = static_cast<int>(std::min<std::size_t>(vectors.size() - first, IOV_MAX));
+        const ssize_t written = writev(descriptor, vectors.data() + first, count);
         if (written < 0) {
             if (errno == EINTR)
                 continue;
             return false;
         }
-        // The pieces written whole are done; the rest of one written in part goes on its own.
+        // The vectors written whole are done; one written in part goes on from where the write ended.
         auto left = static_cast<std::size_t>(written);
-        while (!pieces.empty() && left >= pieces.front().size()) {
-            left -= pieces.front().size();
-            pieces = pieces.subspan(1);
+        while (first < vectors.size() && left >= vectors[first].iov_len) {
+            left -= vectors[first].iov_len;
+            ++first;
         }
         if (left != 0) {
-            if (!WriteAll(descriptor, pieces.front().substr(left)))
-                return false;
-            pieces = pieces.subspan(1);
+            vectors[first].iov_base = static_cast<char*>(vectors[first].iov_base) + left;
+            vectors[first].iov_len -= left;
         }
     }
+    vectors.clear();
     return true;
+}
+
+// Writes PIECES in order with as few calls as the system allows. Besides its bytes, the system's copy
+// into the file costs for each piece about what a few hundred bytes cost, so runs of short pieces (a
+// log line's text is some 60 bytes) are copied together into a buffer and go to the file as one piece;
+// a longer piece goes as it is, since copying it first would cost more than the system saves.
+bool WritePieces(int descriptor, std::span<const std::string_view> pieces) {
+    constexpr std::size_t ShortPiece = 512;
+    constexpr std::size_t BufferSize = std::size_t{1} << 16;
+    const auto buffer = std::make_unique_for_overwrite<char[]>(BufferSize);
+    std::size_t used = 0;
+    std::vector<iovec> vectors;
+    vectors.reserve(IOV_MAX);
+    // Whether the last vector is the run of short pieces in the buffer.
+    bool inRun = false;
+    const auto flush = [&] {
+        used = 0;
+        inRun = false;
+        return WriteVectors(descriptor, vectors);
+    };
+    for (const std::string_view piece : pieces) {
+        if (piece.size() >= ShortPiece) {
+            vectors.push_back({const_cast<char*>(piece.data()), piece.size()});
+            inRun = false;
+        } else {
+            if (used + piece.size() > BufferSize && !flush())
+                return false;
+            std::memcpy(buffer.get() + used, piece.data(), piece.size());
+            if (inRun)
+                vectors.back().iov_len += piece.size();
+            else
+                vectors.push_back({buffer.get() + used, piece.size()});
+            used += piece.size();
+            inRun = true;
+        }
+        if (vectors.size() == IOV_MAX && !flush())
+            return false;
+    }
+    return flush();
 }
 
 // A name beside TARGET that no other writer of this process or another uses at the same time.

@@ -51,8 +51,8 @@ using TByteSink = std::function<void(std::string_view)>;
 // PRODUCE returns before the data is flushed to disk; what it raises leaves PATH untouched as well.
 void ReplaceFile(const std::string& path, const std::function<void(const TByteSink&)>& produce);
 
-// The same replacement with the bytes of PIECES in order, written many pieces at a time rather than
-// copied together first.
+// The same replacement with the bytes of PIECES in order, written many pieces a call; only runs of
+// short pieces are copied together first.
 void ReplaceFileWithPieces(const std::string& path, std::span<const std::string_view> pieces);
 
 // Keeps the regular file SOURCE under the first free name among STEM, STEM.1, STEM.2, ... and returns

@@ -3,7 +3,8 @@
 // are measured in rounds interleaved with a plain `cp` of the same file, as CPU time; each figure is
 // printed as the minimum and median of the rounds and as a multiple of cp's. The peak memory of a load
 // is that of a separate process that only loads the file. The window's saves, from texts kept between
-// saves, are measured the same way, and their cost to the thread that asks for them. Then the time of
+// saves, are measured the same way: the one asked for at each event (with the saver thread's write),
+// its cost to the thread that asks for it, and the one on closing. Then the time of
 // FindDevice, of the services lists, and the load of a file of many location lines (which must stay linear).
 // Usage: bench_inventory [DIRECTORY [--keep]] (default /var/tmp; --keep leaves the session file there, for
 // profiling the tool on it).
@@ -155,15 +156,20 @@ int main(int argc, char** argv) {
         state->Log.insert(state->Log.begin(), "12/07/05 at 09:13:21: Found new device: " + AddressOf(seen));
     };
 
-    TSamples cp, encode, save, load, kept, asked;
+    TSamples cp, encode, save, load, kept, asked, closing;
     for (int round = 0; round < Rounds; ++round) {
+        // A save as the window asks for one at each log line and rebuild: the process's CPU covers both
+        // the asking thread's share and the saver thread's write.
         scanned();
+        const double start = ProcessSeconds();
         const double asking = ThreadSeconds();
         saver.Save(*state, path);
         asked.Add(ThreadSeconds() - asking);
         saver.Wait();
+        kept.Add(ProcessSeconds() - start);
+        // The save on closing, which looks again at every record.
         scanned();
-        kept.Add(CpuOf([&] { saver.SaveNow(*state, path); }));
+        closing.Add(CpuOf([&] { saver.SaveNow(*state, path); }));
         cp.Add(CopyCpuSeconds(path, copy));
         encode.Add(CpuOf([&] {
             const TDeviceListLock guard(state->DeviceList());
@@ -197,6 +203,7 @@ int main(int argc, char** argv) {
     PrintRatio("encode (in memory):", encode, cp, 1.5);
     PrintRatio("save (fsync, rename):", save, cp, 1.5);
     PrintRatio("save from kept texts:", kept, cp, 1.5);
+    PrintRatio("save on closing:", closing, cp, 1.5);
     std::printf(
         "%-24s cpu min %.1f ms, median %.1f ms of the caller's thread (the write goes on in the saver's)\n",
         "save asked for:", asked.Min() * 1e3, asked.Median() * 1e3);

@@ -108,7 +108,8 @@ void TSessionSaver::TakeDevices(TDeviceList& list, const std::vector<std::uint64
         return;
     }
     // Both the list and the kept texts are in the order of the records' ordinals, so the kept texts
-    // are brought up to the list in place: no list of every record is made again at each save.
+    // are brought up to the list in place: no list of every record is made again at each save, and
+    // only the blocks from the first text that moved on, and those of replaced texts, are made again.
     FDevices.reserve(static_cast<std::size_t>(list.Count()));
     std::size_t kept = 0;
     std::size_t taken = 0;
@@ -118,20 +119,25 @@ void TSessionSaver::TakeDevices(TDeviceList& list, const std::vector<std::uint64
         while (kept < FDevices.size() && FDevices[kept].Ordinal < device.Ordinal())
             ++kept;
         if (kept < FDevices.size() && FDevices[kept].Ordinal == device.Ordinal()) {
-            if (taken != kept)
+            if (taken != kept) {
                 FDevices[taken] = std::move(FDevices[kept]);
+                FDeviceBlocks.Moved(taken);
+            }
             ++kept;
-            if (!FDevices[taken].Describes(device))
+            if (!FDevices[taken].Describes(device)) {
                 FDevices[taken] = TCachedDevice(device);
+                FDeviceBlocks.Replaced(taken);
+            }
         } else if (taken < kept) {
             FDevices[taken] = TCachedDevice(device);
+            FDeviceBlocks.Moved(taken);
         } else {
             FDevices.emplace(FDevices.begin() + static_cast<std::ptrdiff_t>(taken), device);
+            FDeviceBlocks.Moved(taken);
             ++kept;
         }
     }
     FDevices.erase(FDevices.begin() + static_cast<std::ptrdiff_t>(taken), FDevices.end());
-    FDeviceBlocks.Moved(0);
 }
 
 TSessionSaver::TPieces TSessionSaver::Take(TSessionState& state, bool everything) {
@@ -218,16 +224,19 @@ void TSessionSaver::Run(std::stop_token stop) {
         FWake.wait(lock, stop, [this] { return FWaiting.has_value(); });
         if (!FWaiting)
             return;
-        const TWrite write = std::move(*FWaiting);
+        std::optional<TWrite> write = std::move(FWaiting);
         FWaiting.reset();
         FWriting = true;
         lock.unlock();
         try {
-            Write(write);
+            Write(*write);
         } catch (const std::exception& failure) {
             if (FFailed)
                 FFailed(failure.what());
         }
+        // The texts that only this write still held are let go before it is reported done, so that
+        // whoever waits for it finds their memory given back.
+        write.reset();
         lock.lock();
         FWriting = false;
         FWake.notify_all();
@@ -235,7 +244,8 @@ void TSessionSaver::Run(std::stop_token stop) {
 }
 
 void TSessionSaver::Write(const TWrite& write) {
-    // The kept texts go to the file as they are, many at a time, without being copied together.
+    // The kept texts go to the file many at a time, without being copied together (but for runs of
+    // short ones, such as log lines).
     const TPieces& kept = write.Pieces;
     std::vector<std::string_view> pieces;
     pieces.emplace_back(kept.Frame[0]);

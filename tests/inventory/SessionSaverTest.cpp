@@ -181,7 +181,13 @@ TEST_F(SessionSaverTest, ChangesAnywhereInLongRunsAreSaved) {
             state->Log.push_back("12/07/05 at 09:13:20: line " + std::to_string(i));
         }
     }
-    const std::pair<const char*, std::function<void()>> cases[] = {
+    struct TCase {
+        const char* Name;
+        std::function<void()> Change;
+        // Whether the saver is told to look at every record rather than at the journal's.
+        bool Everything = false;
+    };
+    const TCase cases[] = {
         {"device inside the second block seen again",
          [&] {
              list.GetDevice(300).LastSeen += 10;
@@ -189,6 +195,15 @@ TEST_F(SessionSaverTest, ChangesAnywhereInLongRunsAreSaved) {
          }},
         {"device in the first block deleted", [&] { list.Delete(5); }},
         {"device added", [&] { add(700); }},
+        {"device in the third block renamed without a report, every record looked at",
+         [&] { list.GetDevice(600).Name = "Renamed"; }, true},
+        {"device in the first block deleted and one in the second renamed, every record looked at",
+         [&] {
+             list.Delete(3);
+             list.GetDevice(400).Name = "Renamed too";
+         },
+         true},
+        {"device added, every record looked at", [&] { add(701); }, true},
         {"log line added", [&] { state->Log.insert(state->Log.begin(), "12/07/05 at 09:20:00: newest"); }},
         {"line inside the log replaced", [&] { state->Log[400] = "12/07/05 at 09:13:20: replaced line"; }},
         {"oldest 300 log lines dropped", [&] { state->Log.resize(state->Log.size() - 300); }},
@@ -197,13 +212,15 @@ TEST_F(SessionSaverTest, ChangesAnywhereInLongRunsAreSaved) {
         {"every device deleted", [&] { list.Clear(); }},
     };
     FSaver.Save(*state, FPath);
-    for (const auto& [name, change] : cases) {
+    for (const TCase& c : cases) {
         {
             const TDeviceListLock guard(list);
-            change();
+            c.Change();
         }
+        if (c.Everything)
+            FSaver.LookAtEverything();
         FSaver.Save(*state, FPath);
-        EXPECT_EQ(Saved(), Text(*state)) << name;
+        EXPECT_EQ(Saved(), Text(*state)) << c.Name;
     }
     EXPECT_TRUE(FFailures.empty());
 }
