@@ -156,6 +156,9 @@ int main(int argc, char** argv) {
         state->Log.insert(state->Log.begin(), "12/07/05 at 09:13:21: Found new device: " + AddressOf(seen));
     };
 
+    // Every save replaces a file that is there, so every timed cp overwrites a copy that is there too
+    // (the first copy, to a new file, is cheaper and would set cp's minimum).
+    CopyCpuSeconds(path, copy);
     TSamples cp, encode, save, load, kept, asked, closing;
     for (int round = 0; round < Rounds; ++round) {
         // A save as the window asks for one at each log line and rebuild: the process's CPU covers both
