@@ -47,39 +47,35 @@ __attribute__((target("avx512f,avx512bw"))) std::uint64_t DigitsAt(const char* b
     return _mm512_cmple_epu8_mask(offsets, _mm512_set1_epi8(9)) & inText;
 }
 
-// The values of the digits at the 32 places from BYTES on, as 16-bit values.
+// The values of the digits at the 64 places from BYTES on (any value where there is no digit).
 __attribute__((target("avx512f,avx512bw"))) __m512i DigitValues(const char* bytes) {
-    const __m256i chunk = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes));
-    return _mm512_sub_epi16(_mm512_cvtepu8_epi16(chunk), _mm512_set1_epi16('0'));
+    return _mm512_sub_epi8(_mm512_loadu_si512(bytes), _mm512_set1_epi8('0'));
 }
 
-// The codes of escapes whose '#' is at one of the 32 places from BYTES on, from their digits (RUNS,
-// shifted to those places), as 16-bit values: 1000 a + 100 b + 10 c + d for four digits.
+// VALUES times ten plus DIGITS, in each byte (modulo 256).
+__attribute__((target("avx512f,avx512bw"))) __m512i TimesTenPlus(__m512i values, __m512i digits) {
+    const __m512i twice = _mm512_add_epi8(values, values);
+    const __m512i fiveTimes = _mm512_add_epi8(_mm512_add_epi8(twice, twice), values);
+    return _mm512_add_epi8(_mm512_add_epi8(fiveTimes, fiveTimes), digits);
+}
+
+// The codes of the escapes whose '#' is at one of the 64 places from BYTES on, from their digits
+// (RUNS), in bytes; the escapes whose code may not fit a byte (four digits, or three from 250 on) are
+// added to LARGE.
 __attribute__((target("avx512f,avx512bw"))) __m512i EscapeCodes(const char* bytes, const TDigitRuns& runs,
-                                                                unsigned shift) {
-    __m512i code = DigitValues(bytes + 1);
-#pragma GCC unroll 3
-    for (unsigned count = 2; count <= 4; ++count) {
-        const auto more = static_cast<__mmask32>(runs[count - 1] >> shift);
-        const __m512i longer =
-            _mm512_add_epi16(_mm512_mullo_epi16(code, _mm512_set1_epi16(10)), DigitValues(bytes + count));
-        code = _mm512_mask_blend_epi16(more, code, longer);
-    }
+                                                                std::uint64_t& large) {
+    const __m512i tens = _mm512_mask_blend_epi8(runs[1], DigitValues(bytes + 1),
+                                                TimesTenPlus(DigitValues(bytes + 1), DigitValues(bytes + 2)));
+    large |= runs[3] | (runs[2] & _mm512_cmpgt_epu8_mask(tens, _mm512_set1_epi8(24)));
+    return _mm512_mask_blend_epi8(runs[2], tens, TimesTenPlus(tens, DigitValues(bytes + 3)));
+}
+
+// The code of the escape whose digits (COUNT of them, at most four) are at DIGITS.
+unsigned EscapeCode(const char* digits, unsigned count) {
+    unsigned code = 0;
+    for (unsigned i = 0; i < count; ++i)
+        code = code * 10 + static_cast<unsigned>(digits[i] - '0');
     return code;
-}
-
-// The indexes of the even bytes of two vectors, for a permute that takes them in order.
-__attribute__((target("avx512f,avx512bw"))) __m512i EvenBytes() {
-    alignas(64) std::array<char, 64> indexes{};
-    for (unsigned i = 0; i < 64; ++i)
-        indexes[i] = static_cast<char>(2 * i);
-    return _mm512_load_si512(indexes.data());
-}
-
-// Codes below 0x80 and from 0xA0 to 0xFF are their own byte in the code-page table.
-__attribute__((target("avx512f,avx512bw"))) std::uint64_t OwnBytes(__m512i codes) {
-    return _mm512_cmplt_epu16_mask(codes, _mm512_set1_epi16(0x80)) |
-           _mm512_cmplt_epu16_mask(_mm512_sub_epi16(codes, _mm512_set1_epi16(0xA0)), _mm512_set1_epi16(0x60));
 }
 
 __attribute__((target("avx512f,avx512bw,avx512vbmi,avx512vbmi2,pclmul,bmi,popcnt"))) TByteToken
@@ -130,22 +126,23 @@ DecodeWithAvx512(const char* in, const char* end, char* out, const std::array<ch
         if ((unusual & taken) != 0)
             return {};
 
-        const __m512i lowCodes = EscapeCodes(block, runs, 0);
-        const __m512i highCodes = EscapeCodes(block + 32, runs, 32);
-        const std::uint64_t own = OwnBytes(lowCodes) | OwnBytes(highCodes) << 32;
-        // The low byte of each code, the 32 codes of the block's first half first.
-        const __m512i codeBytes = _mm512_permutex2var_epi8(lowCodes, EvenBytes(), highCodes);
-        const __m512i output = _mm512_mask_blend_epi8(escapes, bytes, codeBytes);
+        std::uint64_t large = 0;
+        const __m512i codes = EscapeCodes(block, runs, large);
+        // Codes below 0x80 and from 0xA0 to 0xFF are their own byte in the code-page table; those from
+        // 0x80 to 0x9F are controls, which the table maps elsewhere.
+        const std::uint64_t controls = _mm512_cmplt_epu8_mask(
+            _mm512_sub_epi8(codes, _mm512_set1_epi8(static_cast<char>(0x80))), _mm512_set1_epi8(0x20));
+        const __m512i output = _mm512_mask_blend_epi8(escapes, bytes, codes);
         _mm512_storeu_si512(out, _mm512_maskz_compress_epi8(anchors, output));
-        // Codes that the table maps elsewhere, rare, are put right one by one.
-        if (const std::uint64_t looked = escapes & anchors & ~own; looked != 0) {
-            alignas(64) std::array<std::uint16_t, 64> codes{};
-            _mm512_store_si512(codes.data(), lowCodes);
-            _mm512_store_si512(codes.data() + 32, highCodes);
-            for (std::uint64_t places = looked; places != 0; places &= places - 1) {
-                const auto place = static_cast<unsigned>(__builtin_ctzll(places));
-                out[__builtin_popcountll(anchors & BitsBelow(place))] = codePage[codes[place]];
-            }
+        // The other codes, rare, are put right one by one.
+        for (std::uint64_t places = escapes & anchors & (large | controls); places != 0;
+             places &= places - 1) {
+            const auto place = static_cast<unsigned>(__builtin_ctzll(places));
+            unsigned count = 0;
+            for (const std::uint64_t atLeast : runs)
+                count += static_cast<unsigned>(atLeast >> place & 1);
+            out[__builtin_popcountll(anchors & BitsBelow(place))] =
+                codePage[EscapeCode(block + place + 1, count)];
         }
         out += __builtin_popcountll(anchors);
         if (tokenEnd < 64)
