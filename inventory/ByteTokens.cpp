@@ -42,14 +42,14 @@ __attribute__((target("pclmul"))) std::uint64_t PrefixParity(std::uint64_t mask)
 // For each count from one to five, the escapes followed by at least that many digits.
 using TDigitRuns = std::array<std::uint64_t, 5>;
 
-__attribute__((target("avx512f,avx512bw"))) std::uint64_t DigitsAt(const char* bytes, std::uint64_t inText) {
-    const __m512i offsets = _mm512_sub_epi8(_mm512_loadu_si512(bytes), _mm512_set1_epi8('0'));
-    return _mm512_cmple_epu8_mask(offsets, _mm512_set1_epi8(9)) & inText;
-}
-
 // The values of the digits at the 64 places from BYTES on (any value where there is no digit).
 __attribute__((target("avx512f,avx512bw"))) __m512i DigitValues(const char* bytes) {
     return _mm512_sub_epi8(_mm512_loadu_si512(bytes), _mm512_set1_epi8('0'));
+}
+
+// The places of the 64 from BYTES on that hold a digit, among those of INTEXT.
+__attribute__((target("avx512f,avx512bw"))) std::uint64_t DigitsAt(const char* bytes, std::uint64_t inText) {
+    return _mm512_cmple_epu8_mask(DigitValues(bytes), _mm512_set1_epi8(9)) & inText;
 }
 
 // VALUES times ten plus DIGITS, in each byte (modulo 256).
@@ -64,8 +64,8 @@ __attribute__((target("avx512f,avx512bw"))) __m512i TimesTenPlus(__m512i values,
 // added to LARGE.
 __attribute__((target("avx512f,avx512bw"))) __m512i EscapeCodes(const char* bytes, const TDigitRuns& runs,
                                                                 std::uint64_t& large) {
-    const __m512i tens = _mm512_mask_blend_epi8(runs[1], DigitValues(bytes + 1),
-                                                TimesTenPlus(DigitValues(bytes + 1), DigitValues(bytes + 2)));
+    const __m512i first = DigitValues(bytes + 1);
+    const __m512i tens = _mm512_mask_blend_epi8(runs[1], first, TimesTenPlus(first, DigitValues(bytes + 2)));
     large |= runs[3] | (runs[2] & _mm512_cmpgt_epu8_mask(tens, _mm512_set1_epi8(24)));
     return _mm512_mask_blend_epi8(runs[2], tens, TimesTenPlus(tens, DigitValues(bytes + 3)));
 }
@@ -117,7 +117,8 @@ DecodeWithAvx512(const char* in, const char* end, char* out, const std::array<ch
             escapeDigits |= runs[count - 1] << count;
         // The token ends at the first byte outside the quoted parts that is neither an escape's '#'
         // nor one of its digits (the text's end included). Before it, places from 59 on are left to
-        // the next block, which sees all the digits of their escapes.
+        // the next block: the escapes taken end within this block, so the next never starts inside
+        // the digits of one.
         const std::uint64_t others = outside & ~escapes & ~(digits & escapeDigits);
         const auto tokenEnd = static_cast<unsigned>(others != 0 ? __builtin_ctzll(others) : 64);
         const std::uint64_t taken = BitsBelow(tokenEnd < 64 ? tokenEnd : 59);

@@ -428,6 +428,14 @@ private:
 
 } // namespace
 
+// The bytes a string token at FPosition may take. A token never spans lines, so at most the rest of
+// the line, and a longer line is cut where the reader's limit is: it rejects the text in any case, as
+// will the token or what follows it. The line feed ends the token wherever it comes, so the line's end
+// is not looked for.
+std::string_view TTokenizer::TokenBytes() const {
+    return FText.substr(FPosition, MaxLineLength + 2);
+}
+
 // Quoted parts and "#code" escapes without blanks between them. With an escape above 127 the whole
 // token is Unicode (quoted bytes become the codes of their value); otherwise it is 8-bit text, whose
 // quoted bytes are read through the code-page table. The result is UTF-8 for a text, and the bytes of
@@ -437,7 +445,7 @@ private:
 void TTokenizer::ReadString() {
     FKind = tkString;
     if (FStringKind == skBytes) {
-        const std::string_view rest = FText.substr(FPosition, MaxLineLength + 2);
+        const std::string_view rest = TokenBytes();
         const TByteToken token =
             DecodeByteToken(rest.data(), rest.data() + rest.size(), FString.data(), UnicodeToCodePageTable());
         if (token.End != nullptr) {
@@ -512,13 +520,10 @@ const char* DecodeEscapes(const char* in, const char* end, TClassCursor& cursor,
 // as Unicode codes when UNICODEQUOTES. Returns true when that choice was wrong for the token.
 template<class TDecoder>
 bool TTokenizer::Decode(bool unicodeQuotes) {
-    // A token never spans lines, so at most the rest of the line is read, and a longer line is cut
-    // where the reader's limit is: it rejects the text in any case, as will the token or what follows
-    // it. The line feed ends the token wherever it comes, so the line's end is not looked for. Each
-    // byte read gives at most three bytes of output (a quoted byte read as a character of three UTF-8
-    // bytes), which FString has room for, and a quoted run is copied 64 bytes at a time, which the
-    // window's slack and FString's allow.
-    const std::string_view rest = FText.substr(FPosition, MaxLineLength + 2);
+    // Each byte read gives at most three bytes of output (a quoted byte read as a character of three
+    // UTF-8 bytes), which FString has room for, and a quoted run is copied 64 bytes at a time, which
+    // the window's slack and FString's allow.
+    const std::string_view rest = TokenBytes();
     const char* in = rest.data();
     const char* const end = in + rest.size();
     // Plain locals: writing the output through a char pointer would otherwise make the compiler store

@@ -107,6 +107,7 @@ private:
     void ReadIdentifier();
     void ReadNumber();
     void ReadHexNumber();
+    std::string_view TokenBytes() const;
     void ReadString();
     template<class TDecoder>
     bool Decode(bool unicodeQuotes);
